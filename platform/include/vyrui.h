@@ -24,10 +24,16 @@ typedef void* UI_HWND;
 #define UI_IDNO      7
 
 // Shows a message box; returns the button pressed (UI_IDOK ...), 0 on failure.
+// With no responder installed the default button is answered: UI_IDOK for an
+// OK box, UI_IDCANCEL for OK/Cancel, UI_IDNO for Yes/No.
 int uiMessageBox(UI_HWND owner, const char* text, const char* caption, uint32_t style);
 
 // The application's active window, or null.
 UI_HWND uiGetActiveWindow(void);
+
+// Sets the window uiGetActiveWindow answers (tests and embedding
+// applications); null clears it.
+void uiSetActiveWindow(UI_HWND window);
 
 // The responder answers a message box: it receives the text, caption and
 // style and returns the button. Null removes it.
