@@ -25,11 +25,17 @@ struct cli_handle_table {
     void** slots;
 };
 
-// Chunks of bound-column or parameter records of one statement.
+// Chunks of bound-column or parameter records of one statement. Record i
+// lives in chunk 0 at i below the first capacity, else in chunk
+// (i - first) / step + 1. The pool remembers its chunk size and record size
+// from its creation (CLI_initRecordPool), so a later change of small-memory
+// mode never mixes chunk sizes.
 struct cli_record_pool {
     int32_t chunk_count;
     int32_t chunk_count_kept;  // kept equal to chunk_count
     void** chunks;
+    uint32_t chunk_records;    // records per chunk (first capacity = step)
+    uint32_t record_size;      // bytes of one record
 };
 
 // A connection's list of its statements (pointers, not handles).
@@ -46,7 +52,6 @@ struct cli_diag_rec {
     uint32_t number;                     // its handle: slot index + 1
     char sqlstate[5];                    // not NUL-terminated
     char text[CLI_DIAG_TEXT_MAX + 1];    // NUL-terminated
-    uint16_t reserved;
     int32_t native_error;                // -99999 for driver errors, else sqlcode
 };
 #pragma pack(pop)
