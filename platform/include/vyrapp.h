@@ -74,6 +74,24 @@ typedef struct cli_sqlda {
 #define CLI_SQLDA_HEADER_SIZE offsetof(cli_sqlda, sqlvar)
 #define CLI_SQLDA_SIZE(n) (CLI_SQLDA_HEADER_SIZE + (size_t)(n) * sizeof(cli_sqlvar))
 
+// Byte 6 of the eye-catcher: '2' when every variable in use has its extended
+// variable at index sqld + i (a doubled area), a blank otherwise.
+#define CLI_SQLDA_DOUBLED_BYTE 6
+#define CLI_SQLDA_DOUBLED '2'
+
+// File reference variable (267 bytes, no padding) that the data of a
+// file-type variable (SQLDA types 804, 808, 812 and their nullable twins)
+// points at.
+#define CLI_FILE_NAME_MAX 255
+#pragma pack(push, 1)
+typedef struct cli_file_ref {
+    uint32_t name_length;           // 0 to 255
+    uint32_t data_length;           // written as 0
+    uint32_t file_options;          // the application's value, passed through
+    char     name[CLI_FILE_NAME_MAX]; // name_length bytes, not NUL-terminated
+} cli_file_ref;
+#pragma pack(pop)
+
 // Runtime diagnostic of one sub-statement of a compound or array request
 // (byte layout fixed: statement at 8, sqlcode at 60, SQLSTATE at 64,
 // tokens at 112).
@@ -96,29 +114,91 @@ typedef struct rt_diag_list {
     rt_diag_header** records;
 } rt_diag_list;
 
-// One entry of the local database directory.
+// One entry of the local database directory, as rtGetNextDbDirEntry returns
+// it. Text fields are padded with blanks and not NUL-terminated, except
+// `file`, which is NUL-terminated (empty: the database's default file in the
+// instance directory). Readers take the alias from bytes 0-7, the database
+// name from bytes 8-15 and the comment from bytes 64-93.
 typedef struct rt_db_dir_entry {
-    char alias[9];
-    char database[9];
-    char comment[31];
-    char file[256];
-    char personality[33];
-    char authentication[17];
+    char alias[8];            // database alias, upper case
+    char database[8];         // database name, upper case
+    char personality[32];     // personality name, e.g. "ws-b2"
+    char authentication[16];  // "SERVER" or "CLIENT"
+    char comment[30];         // description
+    char reserved[2];
+    char file[256];           // path of the database file
 } rt_db_dir_entry;
 
-// Chained section records of the runtime (the static package's section list).
+// The runtime's section records (rtGetSectionList): chained blocks, each
+// holding `count` chains of section records. A record names the SQLDA the
+// runtime keeps for one prepared section; a caller may replace `sqlda` (the
+// runtime then uses the new address).
 typedef struct rt_section_record {
-    struct rt_section_record* next;
-    cli_program_id*           program;
+    cli_program_id*           program;   // package of the section
     uint16_t                  section;
     uint16_t                  reserved;
+    cli_sqlda*                sqlda;     // SQLDA kept for the section
+    struct rt_section_record* next;      // next record of the chain
 } rt_section_record;
 
-// Client connection setting pair.
+typedef struct rt_section_list {
+    uint32_t                count;       // chains in this block
+    struct rt_section_list* next;        // next block, or null
+    rt_section_record*      chains[1];   // `count` chain heads
+} rt_section_list;
+
+// Result sets of a procedure call (natural 64-bit layout).
+typedef struct rt_result_set_info {
+    char     creator[8];       // collection of the package holding the cursor
+    char     package[8];
+    char     token[8];         // consistency token
+    uint16_t section;          // bit 15: cursor declared WITH HOLD
+    uint16_t columns;          // column count in bits 0-14
+    char     reserved[8];
+    void*    names;            // column-name area, or null
+    void*    names2;           // used instead of `names` when set
+} rt_result_set_info;
+
+typedef struct rt_result_set_column {
+    uint32_t length;           // for 404, 408, 412 the maximum length
+    uint16_t sqltype;          // bits 0-14; bit 15: bit data
+    uint16_t reserved;
+} rt_result_set_column;
+
+// Client connection setting pair. Settings the runtime keeps (process-wide):
+//   1 connect type (1 or 2), 2 connection rules (1 or 2), 3 disconnect
+//   rule (1 to 3), 4 sync point (1 to 3), 5 connection limit (1 to 32767),
+//   6 deferred prepare (2 off, 3 on).
 typedef struct rt_client_setting {
     uint16_t setting;
     uint16_t value;
 } rt_client_setting;
+
+#define RT_SETTING_CONNECT_TYPE      1
+#define RT_SETTING_RULES             2
+#define RT_SETTING_DISCONNECT        3
+#define RT_SETTING_SYNCPOINT         4
+#define RT_SETTING_CONNECTION_LIMIT  5
+#define RT_SETTING_DEFERRED_PREPARE  6
+
+// sqlcodes of the runtime's own outcomes (SQLSTATE in brackets).
+#define RT_SQLCODE_SERVER_UNAVAILABLE  (-1032)  // no server behind the runtime (57019)
+#define RT_SQLCODE_NO_CONNECTION       (-1024)  // no current link (08003)
+#define RT_SQLCODE_LINK_LOST           (-30081) // the link failed (08001)
+#define RT_SQLCODE_NO_MEMORY           (-10003) // allocation failed (57011)
+#define RT_SQLCODE_SEQUENCE_ERROR      (-901)   // call sequence out of order (58004)
+#define RT_SQLCODE_BAD_CONTEXT         (-1441)  // context id not valid or ended (58004)
+#define RT_SQLCODE_CONTEXT_IN_USE      (-1442)  // thread attached to another context (58004)
+#define RT_SQLCODE_NOT_ATTACHED        (-1443)  // thread not attached to that context (58004)
+#define RT_SQLCODE_FORKED_CHILD        (-1445)  // first use in a forked child
+#define RT_SQLCODE_BAD_SETTING         (-1434)  // unknown setting or value (58004)
+#define RT_SQLCODE_NO_INSTANCE         (-1390)  // instance directory unknown (58004)
+#define RT_SQLCODE_DIR_EMPTY           1057     // database directory empty (01000)
+#define RT_SQLCODE_DIR_END             1014     // no more directory entries (02000)
+#define RT_SQLCODE_DIR_BAD_SCAN        (-1054)  // scan handle not open (58004)
+#define RT_SQLCODE_DIR_FILE_ERROR      (-1039)  // directory file unreadable (58031)
+#define RT_SQLCODE_CONNECTION_UNKNOWN  (-843)   // SET CONNECTION / RELEASE of no link (08003)
+#define RT_SQLCODE_INTERRUPTED         (-952)   // request interrupted (57014)
 
 // ---------------------------------------------------------------------------
 // Runtime call sequence.
@@ -126,6 +206,14 @@ typedef struct rt_client_setting {
 #define CLI_LIST_SQLDA  1
 #define CLI_LIST_INPUT  2
 #define CLI_LIST_OUTPUT 3
+
+// One call, per calling thread: rtStartCall, then the lists (rtAllocHostVars
+// directly followed by rtSetHostVars; rtUseSqlda), the text, the compound
+// sub-statements, then rtCall and rtStopCall. rtCall writes the outcome to
+// the SQLCA given to rtStartCall and returns its sqlcode. A step out of order
+// makes rtCall answer RT_SQLCODE_SEQUENCE_ERROR without running anything;
+// steps without a started call return -1. A started call that a new
+// rtStartCall interrupts is dropped and the new call fails at rtCall.
 
 int rtStartCall(const cli_program_id* program, const cli_runtime_info* info, SQLCA* sqlca);
 int rtAllocHostVars(uint16_t list_id, uint16_t count, uint16_t statement, uint32_t flags);
@@ -139,10 +227,18 @@ int rtCall(uint16_t call_type, uint16_t section, uint16_t input_list,
 int rtStopCall(uint32_t flags);
 
 int rtSetAsyncOutstanding(uint8_t outstanding);
-int rtGetSectionList(rt_section_record** out);
+int rtGetSectionList(rt_section_list** out);  // list owned by the runtime
 
 // ---------------------------------------------------------------------------
-// Contexts and the process semaphore. Context ids are 32-bit ids.
+// Contexts and the process semaphore. Context ids are 32-bit ids handed out
+// by the runtime; 0 is none. rtBeginContext option 1 creates a context only;
+// option 0 creates it and attaches the calling thread. rtSetContextType(1):
+// a thread not attached has no current context (rtGetCurrentContext gives 0
+// with sqlcode 0); type 0 (the start): it works in the process context.
+// A thread stays in its context until it detaches or the context ends.
+// rtAcquireSemaphore blocks until the calling thread holds the semaphore
+// (a holder may take it again; each acquire needs its release);
+// rtReleaseSemaphore by a thread that does not hold it gives -1.
 // ---------------------------------------------------------------------------
 int rtInitAppEnvironment(int32_t kind);       // 0, or -1445 in a forked child
 int rtSetContextType(int32_t type);
@@ -164,10 +260,13 @@ int rtInitClient(void);
 int rtGetConnectionHandle(uint32_t* out);
 int rtSetConnectionHandle(uint32_t handle);
 int rtInUnitOfWork(void);
-int rtGetInstanceName(char name[8], SQLCA* sqlca);
+int rtGetInstanceName(char name[8], SQLCA* sqlca);   // 8 bytes, blank-padded, no NUL
 
 // ---------------------------------------------------------------------------
-// Local database directory. sqlcode +1057 on open: empty directory.
+// Local database directory. sqlcode +1057 on open: empty directory (no scan
+// opened, *scan 0). path null or empty: the instance directory; else the
+// directory that holds the directory file. *entry stays valid until the
+// scan is closed. +1014 after the last entry.
 // ---------------------------------------------------------------------------
 int rtOpenDbDirScan(const char* path, uint16_t* scan, uint16_t* count, SQLCA* sqlca);
 int rtGetNextDbDirEntry(uint16_t scan, rt_db_dir_entry** entry, SQLCA* sqlca);
@@ -176,9 +275,14 @@ int rtCloseDbDirScan(uint16_t scan, SQLCA* sqlca);
 // ---------------------------------------------------------------------------
 // Procedure result sets.
 // ---------------------------------------------------------------------------
-int rtResultSetsBegin(uint32_t handle);
+// rtResultSetsBegin gives a result-set handle (non-zero); rtResultSetsEnd
+// ends it. rtGetResultSetInfo(null, null, 0, &n): number of sets of the last
+// CALL; (info, null, m, &n): the first m records; (null, columns, m, null):
+// the columns of the first m sets, columns[i] sized by info[i].columns.
+int rtResultSetsBegin(uint32_t* handle);
 int rtResultSetsEnd(uint32_t handle, int32_t option);
-int rtGetResultSetInfo(void* info, void* columns, int32_t index, int32_t* count);
+int rtGetResultSetInfo(rt_result_set_info* info, rt_result_set_column** columns,
+                       int32_t count, int32_t* out_count);
 
 // ---------------------------------------------------------------------------
 // Diagnostics of compound and array requests.
@@ -196,4 +300,7 @@ static_assert(offsetof(rt_diag_header, sqlcode) == 60, "diag layout");
 static_assert(offsetof(rt_diag_header, sqlstate) == 64, "diag layout");
 static_assert(offsetof(rt_diag_header, tokens) == 112, "diag layout");
 static_assert(sizeof(cli_sqlvar_ext) == sizeof(cli_sqlvar), "sqlvar views");
+static_assert(offsetof(rt_db_dir_entry, database) == 8, "directory entry layout");
+static_assert(offsetof(rt_db_dir_entry, comment) == 64, "directory entry layout");
+static_assert(sizeof(rt_result_set_column) == 8, "result-set column layout");
 #endif

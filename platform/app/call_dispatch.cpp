@@ -1,0 +1,366 @@
+// Dispatch of a runtime call: the operation its call type names, the link
+// it runs on, the outcome injected by a test, the call log, and the runtime's
+// own handling of CONNECT, CONNECT RESET, SET CONNECTION and RELEASE.
+#include "call_dispatch.h"
+
+#include <cctype>
+#include <cstring>
+#include <mutex>
+
+#include "rt_state.h"
+
+namespace rt {
+namespace {
+
+// What a call type means: the operation and its variant flags.
+struct Operation {
+    uint16_t base = 0;          // 0 = unknown call type
+    bool asynchronous = false;
+    bool alternate = false;
+    bool reopen = false;
+    bool atomic = false;
+    bool array_input = false;
+};
+
+Operation operationOf(uint16_t call_type) {
+    Operation op;
+    switch (call_type) {
+        case 20: case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28:
+        case 29: case 37: case 40: case 42:
+            op.base = call_type; break;
+        case 41: op.base = 20; op.alternate = true; break;
+        case 44: op.base = 23; op.asynchronous = true; break;
+        case 45: op.base = 24; op.asynchronous = true; break;
+        case 46: op.base = 25; op.asynchronous = true; break;
+        case 47: op.base = 26; op.asynchronous = true; break;
+        case 48: op.base = 42; op.asynchronous = true; break;
+        case 50: op.base = 22; op.asynchronous = true; break;
+        case 51: op.base = 27; op.asynchronous = true; break;
+        case 30: op.base = 38; op.atomic = true; break;
+        case 49: op.base = 38; op.atomic = true; op.asynchronous = true; break;
+        case 38: op.base = 38; break;
+        case 58: op.base = 38; op.asynchronous = true; break;
+        case 60: op.base = 38; op.array_input = true; break;
+        case 62: op.base = 38; op.array_input = true; op.asynchronous = true; break;
+        case 65: op.base = 26; op.reopen = true; break;
+        case 66: op.base = 26; op.reopen = true; op.asynchronous = true; break;
+        case 67: op.base = 26; op.reopen = true; op.asynchronous = true; op.alternate = true; break;
+        case 68: op.base = 26; op.reopen = true; op.alternate = true; break;
+        default: break;
+    }
+    return op;
+}
+
+std::string trimmed(const char* data, size_t length) {
+    size_t begin = 0;
+    while (begin < length && data[begin] == ' ') ++begin;
+    while (length > begin && (data[length - 1] == ' ' || data[length - 1] == '\0')) --length;
+    return std::string(data + begin, length - begin);
+}
+
+// The text of a NUL-terminated host variable, never read past its length.
+std::string hostVarText(const rt_host_var& var) {
+    if (var.data == nullptr || var.length == 0) return std::string();
+    const char* text = static_cast<const char*>(var.data);
+    return trimmed(text, strnlen(text, var.length));
+}
+
+bool sameAlias(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(a[i])) !=
+            std::toupper(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+rt_test_call makeRecord(const rt_request& r, bool has_text) {
+    rt_test_call rec;
+    rec.sequence = nextCallSequence();
+    rec.thread = threadId();
+    rec.context = r.context;
+    rec.link = r.link;
+    rec.creator = trimmed(r.program.creator, sizeof(r.program.creator));
+    rec.package = trimmed(r.program.package, sizeof(r.program.package));
+    rec.token.assign(r.program.token, sizeof(r.program.token));
+    rec.has_info = r.has_info;
+    rec.wchar_type = r.has_info ? r.info.wchar_type : 0;
+    rec.call_type = r.call_type;
+    rec.section = r.section;
+    rec.input_list = r.input_list;
+    rec.output_list = r.output_list;
+    rec.has_text = has_text;
+    if (has_text && r.text != nullptr) rec.text = r.text;
+    for (const rt_call_list& list : r.lists) {
+        rt_test_list entry;
+        entry.id = list.id;
+        entry.sqlda = list.has_sqlda;
+        entry.statement = list.statement;
+        if (list.has_sqlda) {
+            if (list.sqlda != nullptr) {
+                int16_t used = list.sqlda->sqld;
+                if (used > list.sqlda->sqln) used = list.sqlda->sqln;
+                if (used < 0) used = 0;
+                entry.count = static_cast<uint16_t>(used);
+                for (int16_t i = 0; i < used; ++i) {
+                    entry.types.push_back(static_cast<uint16_t>(list.sqlda->sqlvar[i].sqltype));
+                }
+            }
+        } else {
+            entry.count = static_cast<uint16_t>(list.vars.size());
+            for (const rt_host_var& var : list.vars) entry.types.push_back(var.sqltype);
+        }
+        rec.lists.push_back(std::move(entry));
+    }
+    for (const rt_compound_item& item : r.compound) {
+        rec.compound_sections.push_back(item.section);
+        rec.compound_lists.push_back(item.input_list);
+    }
+    return rec;
+}
+
+enum LinkStatus { LINK_NONE, LINK_LIVE, LINK_LOST };
+
+LinkStatus linkStatus(uint32_t link) {
+    if (link == 0) return LINK_NONE;
+    StateLock lock;
+    auto it = state().links.find(link);
+    if (it == state().links.end()) return LINK_NONE;
+    return it->second.lost ? LINK_LOST : LINK_LIVE;
+}
+
+// False (with the outcome set) when the request has no usable link.
+bool requireLink(const rt_request& r, SQLCA* out) {
+    switch (linkStatus(r.link)) {
+        case LINK_LIVE: return true;
+        case LINK_LOST:
+            setOutcome(out, RT_SQLCODE_LINK_LOST, "08001", "link lost");
+            return false;
+        case LINK_NONE: break;
+    }
+    setOutcome(out, RT_SQLCODE_NO_CONNECTION, "08003", "no current link");
+    return false;
+}
+
+void loseLink(RtBackend* backend, uint32_t link) {
+    if (linkStatus(link) != LINK_LIVE) return;
+    {
+        StateLock lock;
+        state().links[link].lost = true;
+    }
+    if (backend != nullptr) {
+        SQLCA ignored;
+        osInitSqlca(&ignored);
+        backend->closeLink(link, RT_CLOSE_LOST, &ignored);
+    }
+}
+
+void openLink(RtBackend* backend, const rt_request& r, const ContextPtr& ctx, SQLCA* out) {
+    const rt_call_list* list = r.list(r.input_list != 0 ? r.input_list : CLI_LIST_INPUT);
+    const bool with_user = r.section == 2 || r.section == 5;
+    const size_t needed = with_user ? 3 : 1;
+    if (list == nullptr || !list->has_host_vars || list->vars.size() < needed) {
+        setOutcome(out, RT_SQLCODE_SEQUENCE_ERROR, "58004", "CONNECT without its host variables");
+        return;
+    }
+    rt_connect_request c;
+    c.context = ctx->id;
+    c.function = r.section;
+    c.exclusive = r.section == 1 || r.section == 2;
+    c.alias = hostVarText(list->vars[0]);
+    if (with_user) {
+        c.user = hostVarText(list->vars[1]);
+        c.password = hostVarText(list->vars[2]);
+    }
+    {
+        StateLock lock;
+        State& s = state();
+        uint32_t id = s.next_link_id++;
+        while (id == 0 || s.links.count(id) != 0) id = s.next_link_id++;
+        c.link = id;
+    }
+    backend->connect(c, out);
+    if (out->sqlcode < 0) return;
+    StateLock lock;
+    Link link;
+    link.id = c.link;
+    link.alias = c.alias;
+    link.opened_in = ctx->id;
+    state().links[c.link] = link;
+    ctx->current_link = c.link;
+}
+
+void closeCurrentLink(RtBackend* backend, const rt_request& r, SQLCA* out) {
+    LinkStatus status = linkStatus(r.link);
+    if (status == LINK_NONE) return;  // nothing to reset: success
+    if (status == LINK_LIVE) backend->closeLink(r.link, RT_CLOSE_RESET, out);
+    StateLock lock;
+    forgetLinkLocked(r.link);
+}
+
+// SET CONNECTION and RELEASE name a link by its alias (host variable 1 of
+// list 2); the latest link opened under that alias is taken.
+void connectionControl(RtBackend* backend, const rt_request& r, const ContextPtr& ctx, SQLCA* out) {
+    if (r.section != 29 && r.section != 23) {
+        backend->connection(r, out);
+        return;
+    }
+    const rt_call_list* list = r.list(r.input_list != 0 ? r.input_list : CLI_LIST_INPUT);
+    if (list == nullptr || !list->has_host_vars || list->vars.empty()) {
+        setOutcome(out, RT_SQLCODE_SEQUENCE_ERROR, "58004", "connection control without an alias");
+        return;
+    }
+    const std::string alias = hostVarText(list->vars[0]);
+    uint32_t found = 0;
+    bool lost = false;
+    {
+        StateLock lock;
+        for (const auto& entry : state().links) {
+            if (sameAlias(entry.second.alias, alias)) {
+                found = entry.first;
+                lost = entry.second.lost;
+            }
+        }
+        if (found != 0 && r.section == 29) {
+            ctx->current_link = found;
+            return;
+        }
+    }
+    if (found == 0) {
+        setOutcome(out, RT_SQLCODE_CONNECTION_UNKNOWN, "08003", alias.c_str());
+        return;
+    }
+    if (!lost) backend->closeLink(found, RT_CLOSE_RELEASE, out);
+    StateLock lock;
+    forgetLinkLocked(found);
+}
+
+void route(RtBackend* backend, rt_request& r, const Operation& op, const ContextPtr& ctx,
+           std::vector<rt_diag_header>& diags, SQLCA* out) {
+    switch (op.base) {
+        case 29:
+            switch (r.section) {
+                case 0:
+                    if (requireLink(r, out)) backend->connectInfo(r.context, r.link, out);
+                    return;
+                case 3:
+                    closeCurrentLink(backend, r, out);
+                    return;
+                case 1: case 2: case 4: case 5:
+                    openLink(backend, r, ctx, out);
+                    return;
+                default:
+                    setOutcome(out, RT_SQLCODE_SEQUENCE_ERROR, "58004", "unknown connect function");
+                    return;
+            }
+        case 40:
+            connectionControl(backend, r, ctx, out);
+            return;
+        default:
+            break;
+    }
+    if (!requireLink(r, out)) return;
+    switch (op.base) {
+        case 20: backend->close(r, out); break;
+        case 21: backend->commit(r, out); break;
+        case 22: backend->describe(r, out); break;
+        case 23: backend->executeImmediate(r, out); break;
+        case 24: backend->execute(r, out); break;
+        case 25: backend->fetch(r, out); break;
+        case 26: backend->open(r, out); break;
+        case 27:
+            backend->prepare(r, out);
+            if (out->sqlcode >= 0) {
+                const rt_call_list* list = r.list(r.output_list);
+                recordSection(r.link, r.program, r.section,
+                              list != nullptr && list->has_sqlda ? list->sqlda : nullptr);
+            }
+            break;
+        case 28: backend->rollback(r, out); break;
+        case 37: backend->freeLocator(r, out); break;
+        case 38: backend->compound(r, &diags, out); break;
+        case 42: backend->call(r, out); break;
+        default:
+            setOutcome(out, RT_SQLCODE_SEQUENCE_ERROR, "58004", "unknown call type");
+            break;
+    }
+}
+
+void overlayOutcome(SQLCA* out, int32_t sqlcode, const std::string& sqlstate,
+                    const std::vector<std::string>& tokens) {
+    SQLCA injected;
+    std::vector<std::string_view> views(tokens.begin(), tokens.end());
+    rtSetSqlcaOutcome(&injected, sqlcode, sqlstate.empty() ? nullptr : sqlstate.c_str(), views);
+    out->sqlcode = injected.sqlcode;
+    std::memcpy(out->sqlstate, injected.sqlstate, sizeof(out->sqlstate));
+    if (!tokens.empty()) {
+        std::memcpy(out->sqlerrmc, injected.sqlerrmc, sizeof(out->sqlerrmc));
+        out->sqlerrml = injected.sqlerrml;
+    }
+}
+
+}  // namespace
+
+int dispatchCall(rt_request& r, bool has_text, const std::string& sequence_error, SQLCA* caller) {
+    std::vector<rt_diag_header>& diags = threadDiagnostics();
+    diags.clear();
+    ContextPtr ctx = effectiveContext();
+    r.context = ctx->id;
+    {
+        StateLock lock;
+        r.link = ctx->current_link;
+    }
+    const Operation op = operationOf(r.call_type);
+    r.asynchronous = op.asynchronous;
+    r.alternate = op.alternate;
+    r.reopen = op.reopen;
+    r.atomic = op.atomic;
+    r.array_input = op.array_input;
+
+    rt_test_call record = makeRecord(r, has_text);
+    SQLCA out;
+    osInitSqlca(&out);
+
+    if (!sequence_error.empty()) {
+        setOutcome(&out, RT_SQLCODE_SEQUENCE_ERROR, "58004", sequence_error.c_str());
+    } else {
+        int32_t injected_code = 0;
+        std::string injected_state;
+        std::vector<std::string> injected_tokens;
+        int kind = 0;
+        bool injected = takeCallInjection(r.call_type, &injected_code, &injected_state,
+                                          &injected_tokens, &kind);
+        BackendHold hold;
+        RtBackend* backend = hold.backend();
+        std::lock_guard<std::mutex> serial(ctx->call_mutex);
+        ctx->interrupt_requested.store(false);
+        ctx->request_active.store(true);
+        std::vector<std::string_view> views(injected_tokens.begin(), injected_tokens.end());
+        const char* state_text = injected_state.empty() ? nullptr : injected_state.c_str();
+        if (injected && (kind != INJECT_SQLCODE || injected_code < 0 || backend == nullptr)) {
+            if (kind == INJECT_LOST_LINK) loseLink(backend, r.link);
+            rtSetSqlcaOutcome(&out, injected_code, state_text, views);
+            record.injected = true;
+        } else if (backend == nullptr) {
+            setOutcome(&out, RT_SQLCODE_SERVER_UNAVAILABLE, "57019", "no local server registered");
+        } else if (op.base == 0) {
+            setOutcome(&out, RT_SQLCODE_SEQUENCE_ERROR, "58004", "unknown call type");
+        } else {
+            route(backend, r, op, ctx, diags, &out);
+            if (injected && out.sqlcode >= 0) {
+                overlayOutcome(&out, injected_code, injected_state, injected_tokens);
+                record.injected = true;
+            }
+        }
+        ctx->request_active.store(false);
+        ctx->interrupt_requested.store(false);
+    }
+    std::memcpy(caller, &out, sizeof(SQLCA));
+    record.sqlcode = out.sqlcode;
+    appendCallLog(std::move(record));
+    return out.sqlcode;
+}
+
+}  // namespace rt
