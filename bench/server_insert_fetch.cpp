@@ -1,0 +1,150 @@
+// Prepared INSERT of 100,000 rows in one unit of work and a FETCH of them,
+// through the local server's engine and beside the same work on the SQLite
+// C API; prints the ratio of the two.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include "server/srv_database.h"
+#include "server/srv_decimal.h"
+#include "server/srv_link.h"
+
+namespace {
+
+constexpr int kRows = 100000;
+
+struct Temp {
+    std::string dir;
+    Temp() {
+        char tmpl[] = "/tmp/vyrsrv-bench-XXXXXX";
+        dir = mkdtemp(tmpl) ? tmpl : "/tmp";
+    }
+    ~Temp() { std::error_code ec; std::filesystem::remove_all(dir, ec); }
+};
+
+cli_program_id programId() {
+    cli_program_id p;
+    std::memcpy(p.header, "oAABAGAD", 8);
+    std::memcpy(p.creator, "NULLID  ", 8);
+    std::memcpy(p.package, "SQLL16N3", 8);
+    std::memcpy(p.token, "BENCHTOK", 8);
+    std::memcpy(p.level, "01111   ", 8);
+    return p;
+}
+
+double g_engine = 0, g_raw = 0;
+
+void runEngine(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Temp t;
+        std::string file = t.dir + "/b.db";
+        SQLCA ca;
+        vyrsrv::createDatabaseFiles(file, &ca);
+        vyrsrv::PackageDef p;
+        p.name = "SQLL16N3";
+        p.token = "BENCHTOK";
+        vyrsrv::bindPackage(file, p, &ca);
+        vyrsrv::DirectoryEntry e{"BENCH", "BENCH", file, "ws", "SERVER", ""};
+        vyrsrv::Link* l = vyrsrv::Link::open(e, "", "", false, &ca);
+        cli_program_id pgm = programId();
+        l->executeImmediate(pgm, "CREATE TABLE T (ID INTEGER, NAME VARCHAR(30), AMT DECIMAL(15,2))", &ca);
+        l->commit(&ca);
+        state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
+        std::vector<unsigned char> da(CLI_SQLDA_SIZE(3), 0);
+        cli_sqlda* in = reinterpret_cast<cli_sqlda*>(da.data());
+        in->sqln = in->sqld = 3;
+        int32_t id = 0;
+        char name[32];
+        uint8_t amt[8];
+        int16_t ind[3] = {0, 0, 0};
+        in->sqlvar[0] = {497, 4, &id, &ind[0], 0, {}};
+        in->sqlvar[1] = {449, 30, name, &ind[1], 0, {}};
+        in->sqlvar[2] = {485, static_cast<int16_t>(15 | 2 << 8), amt, &ind[2], 0, {}};
+        l->prepare(pgm, 1, "INSERT INTO T VALUES (?, ?, ?)", nullptr, nullptr, &ca);
+        for (int i = 0; i < kRows; ++i) {
+            id = i;
+            int n = std::snprintf(name + 2, 30, "name %d", i);
+            int16_t n16 = static_cast<int16_t>(n);
+            std::memcpy(name, &n16, 2);
+            vyrsrv::Decimal d = vyrsrv::decimalFromInt(i);
+            d.scale = 2;
+            vyrsrv::packDecimal(d, 15, 2, amt);
+            if (l->execute(pgm, 1, in, &ca) != 0) state.SkipWithError("insert failed");
+        }
+        l->commit(&ca);
+        l->prepare(pgm, 2, "SELECT ID, NAME, AMT FROM T", nullptr, nullptr, &ca);
+        l->open(pgm, 2, nullptr, false, &ca);
+        int rows = 0;
+        while (l->fetch(pgm, 2, in, &ca) == 0) ++rows;
+        if (rows != kRows) state.SkipWithError("fetch count");
+        l->close(pgm, 2, &ca);
+        g_engine = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        delete l;
+        state.ResumeTiming();
+    }
+}
+
+void runRaw(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Temp t;
+        std::string file = t.dir + "/r.db";
+        sqlite3* db;
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; CREATE TABLE T (ID INTEGER, NAME VARCHAR(30), AMT TEXT)", nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st;
+        sqlite3_prepare_v2(db, "INSERT INTO T VALUES (?, ?, ?)", -1, &st, nullptr);
+        char name[32], amt[32];
+        for (int i = 0; i < kRows; ++i) {
+            int n = std::snprintf(name, sizeof name, "name %d", i);
+            int m = std::snprintf(amt, sizeof amt, "%d.%02d", i / 100, i % 100);
+            sqlite3_bind_int(st, 1, i);
+            sqlite3_bind_text(st, 2, name, n, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 3, amt, m, SQLITE_TRANSIENT);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db, "SELECT ID, NAME, AMT FROM T", -1, &st, nullptr);
+        int rows = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_int(st, 0));
+            benchmark::DoNotOptimize(sqlite3_column_text(st, 1));
+            benchmark::DoNotOptimize(sqlite3_column_text(st, 2));
+            ++rows;
+        }
+        sqlite3_finalize(st);
+        g_raw = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(runEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(runRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    if (g_raw > 0) std::printf("engine / raw SQLite: %.2f\n", g_engine / g_raw);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,171 @@
+// A link of the local server: one SQLite connection per CONNECT, with its
+// special registers, the prepared sections of each package copy, open
+// cursors, large-object locators and an asynchronous request slot.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include "srv_database.h"
+#include "srv_functions.h"
+#include "srv_outcome.h"
+#include "srv_translate.h"
+#include "srv_values.h"
+#include "vyrapp.h"
+
+namespace vyrsrv {
+
+// Outcome of one entry of a non-atomic compound request.
+struct RowDiagnostic {
+    uint32_t statement;        // 1-based entry number
+    int32_t sqlcode;
+    char sqlstate[5];
+    std::string tokens;        // 0xFF separated
+};
+
+// One entry of a compound request: a section and its input SQLDA (or null).
+struct CompoundEntry {
+    uint16_t section;
+    cli_sqlda* input;
+};
+
+class Link final : public FunctionHost {
+public:
+    // CONNECT to a cataloged database. Null on failure with the SQLCA set:
+    // -1013 unknown alias, -1032 database file missing or unreadable,
+    // -1035 in use (exclusive mode), -10002 user or password wrong.
+    static Link* connect(const std::string& instance, const std::string& alias, const std::string& user,
+                         const std::string& password, bool exclusive, SQLCA* ca);
+    static Link* open(const DirectoryEntry& entry, const std::string& user, const std::string& password,
+                      bool exclusive, SQLCA* ca);
+    ~Link() override;
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
+
+    // The facts CONNECT returns (tokens, sqlerrp, sqlerrd), for this link.
+    void connectFacts(SQLCA* ca) const;
+    // CONNECT RESET / RELEASE: open work is rolled back, cursors closed.
+    int reset(SQLCA* ca);
+
+    // Package check of every call that names one: -805 not bound, -818 token.
+    int checkPackage(const cli_program_id& pgm, SQLCA* ca);
+
+    int prepare(const cli_program_id& pgm, uint16_t section, const char* text, cli_sqlda* out, cli_sqlda* in, SQLCA* ca);
+    int describe(const cli_program_id& pgm, uint16_t section, cli_sqlda* out, cli_sqlda* in, SQLCA* ca);
+    int open(const cli_program_id& pgm, uint16_t section, cli_sqlda* in, bool reopen, SQLCA* ca);
+    int fetch(const cli_program_id& pgm, uint16_t section, cli_sqlda* out, SQLCA* ca);
+    int close(const cli_program_id& pgm, uint16_t section, SQLCA* ca);
+    int execute(const cli_program_id& pgm, uint16_t section, cli_sqlda* in, SQLCA* ca);
+    int executeImmediate(const cli_program_id& pgm, const char* text, SQLCA* ca);
+    int commit(SQLCA* ca);
+    int rollback(SQLCA* ca);
+    // Atomic: one savepoint, the first failure undoes all. Non-atomic: every
+    // entry runs; failures give -1339 with one diagnostic per failing entry.
+    int compound(const cli_program_id& pgm, const std::vector<CompoundEntry>& entries, bool atomic,
+                 SQLCA* ca, std::vector<RowDiagnostic>* diagnostics);
+
+    // Asynchronous requests: the work runs on a worker thread; the SQLCA
+    // says 16 until it has ended. A second call while outstanding polls.
+    int startAsync(std::function<int(SQLCA*)> work, SQLCA* ca);
+    int pollAsync(SQLCA* ca);
+    bool asyncOutstanding() const { return async_active_; }
+    // Ends the running request with -952 (safe from any thread).
+    void interrupt();
+
+    // Static-statement services: locators and registers.
+    int locatorLength(uint32_t locator, int32_t* length, int16_t* indicator, SQLCA* ca);
+    int freeLocator(uint32_t locator, SQLCA* ca);
+    int setRegister(const std::string& name, const std::string& value, SQLCA* ca);
+    std::string specialRegister(const std::string& name) override;
+
+    bool inUnitOfWork() const { return in_txn_; }
+    bool exclusive() const { return exclusive_; }
+    const std::string& user() const { return user_; }
+    const DirectoryEntry& entry() const { return entry_; }
+    const Personality& personality() const { return *personality_; }
+    sqlite3* handle() const { return db_; }
+
+    bool cursorRowid(const std::string& cursor, int64_t& rowid, int& sqlcode, const char*& sqlstate) override;
+
+private:
+    struct Column {
+        DeclType decl;
+        int16_t sqltype;      // nullable bit included
+        int16_t sqllen;
+        uint32_t code_page;
+        uint32_t lob_length;
+        std::string name;
+    };
+    struct Section {
+        uint16_t number = 0;
+        bool hold = false;
+        int isolation = 2;
+        sqlite3_stmt* stmt = nullptr;
+        Translation tr;
+        std::vector<Column> columns;
+        bool prepared = false;
+        bool open = false;
+        bool at_end = false;
+        bool positioned = false;
+        int64_t rowid = 0;
+        int visible = 0;
+    };
+    struct PackageState {
+        PackageDef def;
+        bool bound = false;
+        std::vector<std::unique_ptr<Section>> sections;
+    };
+
+    Link() = default;
+    void stamp(SQLCA* ca) const;
+    PackageState* package(const cli_program_id& pgm);
+    PackageState* lookupPackage(const cli_program_id& pgm);
+    Section* section(PackageState* pkg, uint16_t number, bool create);
+    int prepareSection(PackageState* pkg, Section& s, const char* text, SQLCA* ca);
+    void describeColumns(Section& s);
+    DeclType resolveHint(const TypeHint& h, const Translation& tr) const;
+    int fillOutput(const Section& s, cli_sqlda* out, SQLCA* ca) const;
+    void fillInput(const Section& s, cli_sqlda* in) const;
+    bool bindInput(Section& s, cli_sqlda* in, SQLCA* ca);
+    int runStatement(Section& s, cli_sqlda* in, SQLCA* ca);
+    int runSpecial(const Translation& tr, SQLCA* ca);
+    bool beginWork(SQLCA* ca);
+    void stepFailed(int rc, SQLCA* ca, const ErrorContext& ctx);
+    void closeCursors(bool keep_hold);
+    void syncTransactionState();
+    Section* findCursor(const std::string& name);
+    static int progress(void* self);
+
+    sqlite3* db_ = nullptr;
+    int lock_fd_ = -1;
+    bool exclusive_ = false;
+    bool in_txn_ = false;
+    DirectoryEntry entry_;
+    const Personality* personality_ = nullptr;
+    std::string user_;
+    uint32_t code_page_ = 1208;
+    std::map<std::string, std::string> registers_;
+    std::unordered_map<std::string, std::unique_ptr<PackageState>> packages_;
+    LocatorTable locators_;
+    PackageState* last_package_ = nullptr;   // fast path: the package of the last call
+    char last_id_[24] = {};                  // its creator, name and token
+    std::recursive_mutex op_mutex_;
+    std::mutex async_mutex_;
+    std::thread async_thread_;
+    std::atomic<bool> async_active_{false};
+    std::atomic<bool> async_done_{false};
+    SQLCA async_result_{};
+    std::atomic<bool> interrupt_requested_{false};
+};
+
+}  // namespace vyrsrv

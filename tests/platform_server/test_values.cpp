@@ -1,0 +1,153 @@
+// Values round-trip exactly: decimals, fixed characters, dates, and the
+// errors of values that do not fit.
+#include "server_fixture.h"
+
+#include "server/srv_decimal.h"
+
+using namespace srvtest;
+
+namespace {
+
+// Packs a decimal text into an input variable of DECIMAL(p,s).
+void setDecimal(Vars& v, int i, const char* text, int p, int s) {
+    v.set(i, 485, static_cast<int16_t>(p | s << 8), static_cast<size_t>(p / 2 + 1));
+    vyrsrv::Decimal d;
+    ASSERT_TRUE(vyrsrv::parseDecimal(text, d));
+    ASSERT_TRUE(vyrsrv::packDecimal(d, p, s, reinterpret_cast<uint8_t*>(v.bufs[static_cast<size_t>(i)].data())));
+}
+
+std::string unpack(const Vars& v, int i, int p, int s) {
+    vyrsrv::Decimal d;
+    EXPECT_TRUE(vyrsrv::unpackDecimal(reinterpret_cast<const uint8_t*>(v.bufs[static_cast<size_t>(i)].data()), p, s, d));
+    return vyrsrv::decimalToText(d);
+}
+
+}  // namespace
+
+TEST_F(ServerTest, Decimal31KeepsEveryDigitInStorageComparisonAndArithmetic) {
+    auto link = connect();
+    ASSERT_EQ(exec(*link, "CREATE TABLE M (ID INTEGER, AMT DECIMAL(31,8))"), 0);
+    SQLCA ca;
+    ASSERT_EQ(link->prepare(cs, 1, "INSERT INTO M VALUES (?, ?)", nullptr, nullptr, &ca), 0);
+    const char* values[] = {"12345678901234567890123.12345678", "-0.00000001", "12345678901234567890123.12345677"};
+    for (int i = 0; i < 3; ++i) {
+        Vars in(2);
+        in.setInt(0, i + 1);
+        setDecimal(in, 1, values[i], 31, 8);
+        ASSERT_EQ(link->execute(cs, 1, in.get(), &ca), 0) << ca.sqlcode;
+    }
+    // fetched back into DECIMAL(31,8) exactly
+    ASSERT_EQ(link->prepare(cs, 2, "SELECT AMT FROM M ORDER BY ID", nullptr, nullptr, &ca), 0);
+    ASSERT_EQ(link->open(cs, 2, nullptr, false, &ca), 0);
+    Vars out(1);
+    out.set(0, 485, static_cast<int16_t>(31 | 8 << 8), 16);
+    for (const char* want : values) {
+        ASSERT_EQ(link->fetch(cs, 2, out.get(), &ca), 0);
+        EXPECT_EQ(unpack(out, 0, 31, 8), want);
+    }
+    // comparison and ordering distinguish the last digit; arithmetic is exact
+    auto rows = query(*link, "SELECT ID FROM M WHERE AMT > 12345678901234567890123.12345677 ORDER BY AMT");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "1");
+    rows = query(*link, "SELECT ID FROM M ORDER BY AMT DESC");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][0], "1");
+    EXPECT_EQ(rows[2][0], "2");
+    rows = query(*link, "SELECT AMT - 0.00000001, AMT * 2, AMT + AMT FROM M WHERE ID = 1");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "12345678901234567890123.12345677");
+    EXPECT_EQ(rows[0][1], "24691357802469135780246.24691356");
+    EXPECT_EQ(rows[0][2], "24691357802469135780246.24691356");
+    rows = query(*link, "SELECT SUM(AMT) FROM M");
+    EXPECT_EQ(rows[0][0], "24691357802469135780246.24691354");
+    rows = query(*link, "SELECT COUNT(*) FROM M WHERE AMT + 0.00000001 = 12345678901234567890123.12345678");
+    EXPECT_EQ(rows[0][0], "1");
+    // 0.1 + 0.2 is exactly 0.3 in decimal
+    rows = query(*link, "SELECT COUNT(*) FROM M WHERE 0.1 + 0.2 = 0.3");
+    EXPECT_EQ(rows[0][0], "3");
+}
+
+TEST_F(ServerTest, CharIsBlankPaddedAndComparesIgnoringTrailingBlanks) {
+    auto link = connect();
+    ASSERT_EQ(exec(*link, "CREATE TABLE C (K CHAR(6), V VARCHAR(6))"), 0);
+    ASSERT_EQ(exec(*link, "INSERT INTO C VALUES ('ab', 'ab ')"), 0);
+    auto rows = query(*link, "SELECT K, V FROM C WHERE K = 'ab    ' AND K = 'ab'");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "ab    ");
+    EXPECT_EQ(rows[0][1], "ab ");
+    // fetched into a shorter fixed CHAR: truncated with sqlwarn[1] and the full length
+    SQLCA ca;
+    ASSERT_EQ(link->prepare(cs, 1, "SELECT K FROM C", nullptr, nullptr, &ca), 0);
+    ASSERT_EQ(link->open(cs, 1, nullptr, false, &ca), 0);
+    Vars out(1);
+    out.set(0, 453, 3, 3);
+    ASSERT_EQ(link->fetch(cs, 1, out.get(), &ca), 0);
+    EXPECT_EQ(std::string(out.bufs[0].data(), 3), "ab ");
+    EXPECT_EQ(ca.sqlwarn[1], 'W');
+    EXPECT_EQ(out.inds[0], 6);
+}
+
+TEST_F(ServerTest, ValuesThatDoNotFitGive22001_22003_22007) {
+    auto link = connect();
+    ASSERT_EQ(exec(*link, "CREATE TABLE V (S VARCHAR(3), D DECIMAL(5,2), I SMALLINT, DT DATE, TS TIMESTAMP)"), 0);
+    SQLCA ca;
+    ASSERT_EQ(link->prepare(cs, 1, "INSERT INTO V (S) VALUES (?)", nullptr, nullptr, &ca), 0);
+    Vars s(1);
+    s.setText(0, "abcd");
+    EXPECT_EQ(link->execute(cs, 1, s.get(), &ca), -302);
+    EXPECT_EQ(state(ca), "22001");
+    struct Case { const char* sql; int code; const char* state; };
+    const Case cases[] = {
+        {"INSERT INTO V (S) VALUES ('abcd')", -404, "22001"},
+        {"INSERT INTO V (D) VALUES (1234.5)", -406, "22003"},
+        {"INSERT INTO V (I) VALUES (32768)", -406, "22003"},
+        {"INSERT INTO V (DT) VALUES ('2024-13-01')", -181, "22007"},
+        {"INSERT INTO V (DT) VALUES ('yesterday')", -180, "22007"},
+        {"INSERT INTO V (TS) VALUES ('2024-02-30-10.00.00')", -181, "22007"},
+        {"SELECT CAST(123456 AS DECIMAL(3,0)) FROM V", -84, "42612"},
+    };
+    for (const Case& c : cases) {
+        exec(*link, c.sql, &ca);
+        EXPECT_EQ(ca.sqlcode, c.code) << c.sql;
+        EXPECT_EQ(state(ca), c.state) << c.sql;
+    }
+    // valid values in every accepted form come back in the canonical one
+    ASSERT_EQ(exec(*link, "INSERT INTO V (S, D, I, DT, TS) VALUES ('abc', 999.99, -32768, '2024-02-29', '2024-02-29-23.59.58.5')"), 0);
+    auto rows = query(*link, "SELECT S, D, I, DT, TS, DT + 1 DAY, YEAR(TS) FROM V");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "abc");
+    EXPECT_EQ(rows[0][1], "999.99");
+    EXPECT_EQ(rows[0][2], "-32768");
+    EXPECT_EQ(rows[0][3], "2024-02-29");
+    EXPECT_EQ(rows[0][4], "2024-02-29-23.59.58.500000");
+    EXPECT_EQ(rows[0][5], "2024-03-01");
+    EXPECT_EQ(rows[0][6], "2024");
+    // a fetch into a SMALLINT of a value out of its range
+    ASSERT_EQ(exec(*link, "INSERT INTO V (D) VALUES (-999.99)"), 0);
+    ASSERT_EQ(link->prepare(cs, 2, "SELECT D * 100 FROM V WHERE D IS NOT NULL ORDER BY D DESC", nullptr, nullptr, &ca), 0);
+    ASSERT_EQ(link->open(cs, 2, nullptr, false, &ca), 0);
+    Vars out(1);
+    out.set(0, 501, 2, 2);
+    EXPECT_EQ(link->fetch(cs, 2, out.get(), &ca), -304);
+    EXPECT_EQ(state(ca), "22003");
+}
+
+TEST_F(ServerTest, NullsNeedAnIndicator) {
+    auto link = connect();
+    ASSERT_EQ(exec(*link, "CREATE TABLE N (A INTEGER)"), 0);
+    SQLCA ca;
+    ASSERT_EQ(link->prepare(cs, 1, "INSERT INTO N VALUES (?)", nullptr, nullptr, &ca), 0);
+    Vars in(1);
+    in.setNull(0);
+    ASSERT_EQ(link->execute(cs, 1, in.get(), &ca), 0);
+    ASSERT_EQ(link->prepare(cs, 2, "SELECT A FROM N", nullptr, nullptr, &ca), 0);
+    ASSERT_EQ(link->open(cs, 2, nullptr, false, &ca), 0);
+    Vars out(1);
+    out.setInt(0, 7);
+    ASSERT_EQ(link->fetch(cs, 2, out.get(), &ca), 0);
+    EXPECT_EQ(out.inds[0], -1);
+    ASSERT_EQ(link->open(cs, 2, nullptr, true, &ca), 0);
+    out.da.var(0).sqltype = 496;   // not nullable
+    EXPECT_EQ(link->fetch(cs, 2, out.get(), &ca), -305);
+    EXPECT_EQ(state(ca), "22002");
+}
