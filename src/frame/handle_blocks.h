@@ -158,7 +158,7 @@ struct cli_dbc {
     uint8_t app_cursor_names;
     SQLCA sqlca;
     uint32_t access_mode;
-    char* current_schema;
+    char* current_schema;           // SQL text: written as a quoted literal where used
     UI_HWND quiet_window;
     uint32_t explain;
     uint32_t estimate;
@@ -169,24 +169,24 @@ struct cli_dbc {
     uint8_t no_latching;
     uint8_t output_nts;
     cli_stmt_options stmt_defaults;
-    char* schema_list;
-    char* grantor_list;
-    char* grantee_list;
-    uint32_t* warning_list;
+    char* schema_list;              // SchemaList/OwnerList as given; catalog SQL splits and re-quotes each item
+    char* grantor_list;             // as given; privilege catalog SQL re-quotes each item
+    char* grantee_list;             // as given; privilege catalog SQL re-quotes each item
+    uint32_t* warning_list;         // WarningList sqlcodes (negative ones as their bits), warning_count of them
     uint32_t warning_count;
-    char* default_proc_library;
-    char dbname[9];
-    char* table_type;
-    char catalog_schema[11];        // "SYSKRO"
-    char cli_schema_owner[11];
+    char* default_proc_library;     // a plain file name; CALL refuses a path separator
+    char dbname[9];                 // DBNAME as given; SQL text quotes it where used
+    char* table_type;               // TableType as given; SQLTables re-quotes each item
+    char catalog_schema[11];        // "SYSKRO"; SysOwner/SysSchema as given, quoted where used in SQL
+    char cli_schema_owner[11];      // CLISchemaOwner as given, quoted where used in SQL
     char program_id[41];
     cli_statistics_scratch statistics_scratch;
     cli_ptr_array alias_list;
     uint32_t commit_count;
     uint32_t executions;
     cli_section_maps section_maps;
-    char current_sqlid[9];
-    char current_function_path[255];
+    char current_sqlid[9];          // CurrentSqlid as given; SET CURRENT SQLID writes it as a quoted literal
+    char current_function_path[255];  // as given; SET CURRENT FUNCTION PATH re-quotes each item
     cli_compound compound;
     char* text_buffer;              // CLI_DBC_WORK_BUFFER_SIZE bytes each
     char* escape_buffer;
@@ -372,4 +372,10 @@ struct cli_stmt {
     uint32_t graphic_retry[3];
     char* graphic_retry_text;
     cli_program_id* result_set_program_id;
+    // graphic-literal retry: the literals given a graphic prefix by the
+    // statement-text rewriting (at most 32), the offset of each prefix
+    // character in the statement text, and the next combination to try
+    int16_t graphic_count;
+    uint32_t graphic_offsets[32];
+    uint64_t graphic_combination;
 };
