@@ -7,25 +7,20 @@
 
 #include "frame/api_frame.h"
 #include "frame/api_functions.h"
-#include "frame/cli_trace.h"
+#include "frame/cli_trace_api.h"
 #include "frame/diagnostics.h"
 #include "vyrcli.h"
 
 SQLRETURN SQL_API SQLTables(SQLHSTMT StatementHandle, SQLCHAR* CatalogName, SQLSMALLINT NameLength1, SQLCHAR* SchemaName, SQLSMALLINT NameLength2, SQLCHAR* TableName, SQLSMALLINT NameLength3, SQLCHAR* TableType, SQLSMALLINT NameLength4) {
     return CLI_runApi(
         CLI_API_TABLES, StatementHandle, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("StatementHandle", StatementHandle);
-                CLI_traceStringArg("CatalogName", reinterpret_cast<const char*>(CatalogName), NameLength1);
-                CLI_traceLongArg("NameLength1", static_cast<long>(NameLength1));
-                CLI_traceStringArg("SchemaName", reinterpret_cast<const char*>(SchemaName), NameLength2);
-                CLI_traceLongArg("NameLength2", static_cast<long>(NameLength2));
-                CLI_traceStringArg("TableName", reinterpret_cast<const char*>(TableName), NameLength3);
-                CLI_traceLongArg("NameLength3", static_cast<long>(NameLength3));
-                CLI_traceStringArg("TableType", reinterpret_cast<const char*>(TableType), NameLength4);
-                CLI_traceLongArg("NameLength4", static_cast<long>(NameLength4));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLTables(StatementHandle, CatalogName, NameLength1, SchemaName,
+                                        NameLength2, TableName, NameLength3, TableType,
+                                        NameLength4);
+            else
+                CLI_traceLeaveReturnOnly("SQLTables", rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -35,18 +30,13 @@ SQLRETURN SQL_API SQLTables(SQLHSTMT StatementHandle, SQLCHAR* CatalogName, SQLS
 SQLRETURN SQL_API SQLColumns(SQLHSTMT StatementHandle, SQLCHAR* CatalogName, SQLSMALLINT NameLength1, SQLCHAR* SchemaName, SQLSMALLINT NameLength2, SQLCHAR* TableName, SQLSMALLINT NameLength3, SQLCHAR* ColumnName, SQLSMALLINT NameLength4) {
     return CLI_runApi(
         CLI_API_COLUMNS, StatementHandle, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("StatementHandle", StatementHandle);
-                CLI_traceStringArg("CatalogName", reinterpret_cast<const char*>(CatalogName), NameLength1);
-                CLI_traceLongArg("NameLength1", static_cast<long>(NameLength1));
-                CLI_traceStringArg("SchemaName", reinterpret_cast<const char*>(SchemaName), NameLength2);
-                CLI_traceLongArg("NameLength2", static_cast<long>(NameLength2));
-                CLI_traceStringArg("TableName", reinterpret_cast<const char*>(TableName), NameLength3);
-                CLI_traceLongArg("NameLength3", static_cast<long>(NameLength3));
-                CLI_traceStringArg("ColumnName", reinterpret_cast<const char*>(ColumnName), NameLength4);
-                CLI_traceLongArg("NameLength4", static_cast<long>(NameLength4));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLColumns(StatementHandle, CatalogName, NameLength1, SchemaName,
+                                         NameLength2, TableName, NameLength3, ColumnName,
+                                         NameLength4);
+            else
+                CLI_traceLeaveReturnOnly("SQLColumns", rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -56,18 +46,12 @@ SQLRETURN SQL_API SQLColumns(SQLHSTMT StatementHandle, SQLCHAR* CatalogName, SQL
 SQLRETURN SQL_API SQLStatistics(SQLHSTMT StatementHandle, SQLCHAR* CatalogName, SQLSMALLINT NameLength1, SQLCHAR* SchemaName, SQLSMALLINT NameLength2, SQLCHAR* TableName, SQLSMALLINT NameLength3, SQLUSMALLINT Unique, SQLUSMALLINT Reserved) {
     return CLI_runApi(
         CLI_API_STATISTICS, StatementHandle, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("StatementHandle", StatementHandle);
-                CLI_traceStringArg("CatalogName", reinterpret_cast<const char*>(CatalogName), NameLength1);
-                CLI_traceLongArg("NameLength1", static_cast<long>(NameLength1));
-                CLI_traceStringArg("SchemaName", reinterpret_cast<const char*>(SchemaName), NameLength2);
-                CLI_traceLongArg("NameLength2", static_cast<long>(NameLength2));
-                CLI_traceStringArg("TableName", reinterpret_cast<const char*>(TableName), NameLength3);
-                CLI_traceLongArg("NameLength3", static_cast<long>(NameLength3));
-                CLI_traceULongArg("Unique", static_cast<unsigned long>(Unique));
-                CLI_traceULongArg("Reserved", static_cast<unsigned long>(Reserved));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLStatistics(StatementHandle, CatalogName, NameLength1, SchemaName,
+                                            NameLength2, TableName, NameLength3, Unique, Reserved);
+            else
+                CLI_traceLeaveReturnOnly("SQLStatistics", rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -77,19 +61,13 @@ SQLRETURN SQL_API SQLStatistics(SQLHSTMT StatementHandle, SQLCHAR* CatalogName, 
 SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT StatementHandle, SQLUSMALLINT IdentifierType, SQLCHAR* CatalogName, SQLSMALLINT NameLength1, SQLCHAR* SchemaName, SQLSMALLINT NameLength2, SQLCHAR* TableName, SQLSMALLINT NameLength3, SQLUSMALLINT Scope, SQLUSMALLINT Nullable) {
     return CLI_runApi(
         CLI_API_SPECIALCOLUMNS, StatementHandle, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("StatementHandle", StatementHandle);
-                CLI_traceULongArg("IdentifierType", static_cast<unsigned long>(IdentifierType));
-                CLI_traceStringArg("CatalogName", reinterpret_cast<const char*>(CatalogName), NameLength1);
-                CLI_traceLongArg("NameLength1", static_cast<long>(NameLength1));
-                CLI_traceStringArg("SchemaName", reinterpret_cast<const char*>(SchemaName), NameLength2);
-                CLI_traceLongArg("NameLength2", static_cast<long>(NameLength2));
-                CLI_traceStringArg("TableName", reinterpret_cast<const char*>(TableName), NameLength3);
-                CLI_traceLongArg("NameLength3", static_cast<long>(NameLength3));
-                CLI_traceULongArg("Scope", static_cast<unsigned long>(Scope));
-                CLI_traceULongArg("Nullable", static_cast<unsigned long>(Nullable));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLSpecialColumns(StatementHandle, IdentifierType, CatalogName,
+                                                NameLength1, SchemaName, NameLength2, TableName,
+                                                NameLength3, Scope, Nullable);
+            else
+                CLI_traceLeaveReturnOnly("SQLSpecialColumns", rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -99,16 +77,12 @@ SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT StatementHandle, SQLUSMALLINT Ident
 SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT hstmt, SQLCHAR* szCatalogName, SQLSMALLINT cbCatalogName, SQLCHAR* szSchemaName, SQLSMALLINT cbSchemaName, SQLCHAR* szTableName, SQLSMALLINT cbTableName) {
     return CLI_runApi(
         CLI_API_PRIMARYKEYS, hstmt, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("hstmt", hstmt);
-                CLI_traceStringArg("szCatalogName", reinterpret_cast<const char*>(szCatalogName), cbCatalogName);
-                CLI_traceLongArg("cbCatalogName", static_cast<long>(cbCatalogName));
-                CLI_traceStringArg("szSchemaName", reinterpret_cast<const char*>(szSchemaName), cbSchemaName);
-                CLI_traceLongArg("cbSchemaName", static_cast<long>(cbSchemaName));
-                CLI_traceStringArg("szTableName", reinterpret_cast<const char*>(szTableName), cbTableName);
-                CLI_traceLongArg("cbTableName", static_cast<long>(cbTableName));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLPrimaryKeys(hstmt, szCatalogName, cbCatalogName, szSchemaName,
+                                             cbSchemaName, szTableName, cbTableName);
+            else
+                CLI_traceLeaveReturnOnly("SQLPrimaryKeys", rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -118,22 +92,15 @@ SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT hstmt, SQLCHAR* szCatalogName, SQLSMAL
 SQLRETURN SQL_API SQLForeignKeys(SQLHSTMT hstmt, SQLCHAR* szPkCatalogName, SQLSMALLINT cbPkCatalogName, SQLCHAR* szPkSchemaName, SQLSMALLINT cbPkSchemaName, SQLCHAR* szPkTableName, SQLSMALLINT cbPkTableName, SQLCHAR* szFkCatalogName, SQLSMALLINT cbFkCatalogName, SQLCHAR* szFkSchemaName, SQLSMALLINT cbFkSchemaName, SQLCHAR* szFkTableName, SQLSMALLINT cbFkTableName) {
     return CLI_runApi(
         CLI_API_FOREIGNKEYS, hstmt, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("hstmt", hstmt);
-                CLI_traceStringArg("szPkCatalogName", reinterpret_cast<const char*>(szPkCatalogName), cbPkCatalogName);
-                CLI_traceLongArg("cbPkCatalogName", static_cast<long>(cbPkCatalogName));
-                CLI_traceStringArg("szPkSchemaName", reinterpret_cast<const char*>(szPkSchemaName), cbPkSchemaName);
-                CLI_traceLongArg("cbPkSchemaName", static_cast<long>(cbPkSchemaName));
-                CLI_traceStringArg("szPkTableName", reinterpret_cast<const char*>(szPkTableName), cbPkTableName);
-                CLI_traceLongArg("cbPkTableName", static_cast<long>(cbPkTableName));
-                CLI_traceStringArg("szFkCatalogName", reinterpret_cast<const char*>(szFkCatalogName), cbFkCatalogName);
-                CLI_traceLongArg("cbFkCatalogName", static_cast<long>(cbFkCatalogName));
-                CLI_traceStringArg("szFkSchemaName", reinterpret_cast<const char*>(szFkSchemaName), cbFkSchemaName);
-                CLI_traceLongArg("cbFkSchemaName", static_cast<long>(cbFkSchemaName));
-                CLI_traceStringArg("szFkTableName", reinterpret_cast<const char*>(szFkTableName), cbFkTableName);
-                CLI_traceLongArg("cbFkTableName", static_cast<long>(cbFkTableName));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLForeignKeys(hstmt, szPkCatalogName, cbPkCatalogName,
+                                             szPkSchemaName, cbPkSchemaName, szPkTableName,
+                                             cbPkTableName, szFkCatalogName, cbFkCatalogName,
+                                             szFkSchemaName, cbFkSchemaName, szFkTableName,
+                                             cbFkTableName);
+            else
+                CLI_traceLeaveReturnOnly("SQLForeignKeys", rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -143,16 +110,12 @@ SQLRETURN SQL_API SQLForeignKeys(SQLHSTMT hstmt, SQLCHAR* szPkCatalogName, SQLSM
 SQLRETURN SQL_API SQLTablePrivileges(SQLHSTMT hstmt, SQLCHAR* szCatalogName, SQLSMALLINT cbCatalogName, SQLCHAR* szSchemaName, SQLSMALLINT cbSchemaName, SQLCHAR* szTableName, SQLSMALLINT cbTableName) {
     return CLI_runApi(
         CLI_API_TABLEPRIVILEGES, hstmt, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("hstmt", hstmt);
-                CLI_traceStringArg("szCatalogName", reinterpret_cast<const char*>(szCatalogName), cbCatalogName);
-                CLI_traceLongArg("cbCatalogName", static_cast<long>(cbCatalogName));
-                CLI_traceStringArg("szSchemaName", reinterpret_cast<const char*>(szSchemaName), cbSchemaName);
-                CLI_traceLongArg("cbSchemaName", static_cast<long>(cbSchemaName));
-                CLI_traceStringArg("szTableName", reinterpret_cast<const char*>(szTableName), cbTableName);
-                CLI_traceLongArg("cbTableName", static_cast<long>(cbTableName));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLTablePrivileges(hstmt, szCatalogName, cbCatalogName, szSchemaName,
+                                                 cbSchemaName, szTableName, cbTableName);
+            else
+                CLI_traceLeaveReturnOnly("SQLTablePrivileges", rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -162,18 +125,13 @@ SQLRETURN SQL_API SQLTablePrivileges(SQLHSTMT hstmt, SQLCHAR* szCatalogName, SQL
 SQLRETURN SQL_API SQLColumnPrivileges(SQLHSTMT hstmt, SQLCHAR* szCatalogName, SQLSMALLINT cbCatalogName, SQLCHAR* szSchemaName, SQLSMALLINT cbSchemaName, SQLCHAR* szTableName, SQLSMALLINT cbTableName, SQLCHAR* szColumnName, SQLSMALLINT cbColumnName) {
     return CLI_runApi(
         CLI_API_COLUMNPRIVILEGES, hstmt, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("hstmt", hstmt);
-                CLI_traceStringArg("szCatalogName", reinterpret_cast<const char*>(szCatalogName), cbCatalogName);
-                CLI_traceLongArg("cbCatalogName", static_cast<long>(cbCatalogName));
-                CLI_traceStringArg("szSchemaName", reinterpret_cast<const char*>(szSchemaName), cbSchemaName);
-                CLI_traceLongArg("cbSchemaName", static_cast<long>(cbSchemaName));
-                CLI_traceStringArg("szTableName", reinterpret_cast<const char*>(szTableName), cbTableName);
-                CLI_traceLongArg("cbTableName", static_cast<long>(cbTableName));
-                CLI_traceStringArg("szColumnName", reinterpret_cast<const char*>(szColumnName), cbColumnName);
-                CLI_traceLongArg("cbColumnName", static_cast<long>(cbColumnName));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLColumnPrivileges(hstmt, szCatalogName, cbCatalogName, szSchemaName,
+                                                  cbSchemaName, szTableName, cbTableName,
+                                                  szColumnName, cbColumnName);
+            else
+                CLI_traceLeaveReturnOnly("SQLColumnPrivileges", rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -183,16 +141,12 @@ SQLRETURN SQL_API SQLColumnPrivileges(SQLHSTMT hstmt, SQLCHAR* szCatalogName, SQ
 SQLRETURN SQL_API SQLProcedures(SQLHSTMT hstmt, SQLCHAR* szCatalogName, SQLSMALLINT cbCatalogName, SQLCHAR* szSchemaName, SQLSMALLINT cbSchemaName, SQLCHAR* szProcName, SQLSMALLINT cbProcName) {
     return CLI_runApi(
         CLI_API_PROCEDURES, hstmt, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("hstmt", hstmt);
-                CLI_traceStringArg("szCatalogName", reinterpret_cast<const char*>(szCatalogName), cbCatalogName);
-                CLI_traceLongArg("cbCatalogName", static_cast<long>(cbCatalogName));
-                CLI_traceStringArg("szSchemaName", reinterpret_cast<const char*>(szSchemaName), cbSchemaName);
-                CLI_traceLongArg("cbSchemaName", static_cast<long>(cbSchemaName));
-                CLI_traceStringArg("szProcName", reinterpret_cast<const char*>(szProcName), cbProcName);
-                CLI_traceLongArg("cbProcName", static_cast<long>(cbProcName));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLProcedures(hstmt, szCatalogName, cbCatalogName, szSchemaName,
+                                            cbSchemaName, szProcName, cbProcName);
+            else
+                CLI_traceLeaveReturnOnly("SQLProcedures", rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -202,18 +156,13 @@ SQLRETURN SQL_API SQLProcedures(SQLHSTMT hstmt, SQLCHAR* szCatalogName, SQLSMALL
 SQLRETURN SQL_API SQLProcedureColumns(SQLHSTMT hstmt, SQLCHAR* szCatalogName, SQLSMALLINT cbCatalogName, SQLCHAR* szSchemaName, SQLSMALLINT cbSchemaName, SQLCHAR* szProcName, SQLSMALLINT cbProcName, SQLCHAR* szColumnName, SQLSMALLINT cbColumnName) {
     return CLI_runApi(
         CLI_API_PROCEDURECOLUMNS, hstmt, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("hstmt", hstmt);
-                CLI_traceStringArg("szCatalogName", reinterpret_cast<const char*>(szCatalogName), cbCatalogName);
-                CLI_traceLongArg("cbCatalogName", static_cast<long>(cbCatalogName));
-                CLI_traceStringArg("szSchemaName", reinterpret_cast<const char*>(szSchemaName), cbSchemaName);
-                CLI_traceLongArg("cbSchemaName", static_cast<long>(cbSchemaName));
-                CLI_traceStringArg("szProcName", reinterpret_cast<const char*>(szProcName), cbProcName);
-                CLI_traceLongArg("cbProcName", static_cast<long>(cbProcName));
-                CLI_traceStringArg("szColumnName", reinterpret_cast<const char*>(szColumnName), cbColumnName);
-                CLI_traceLongArg("cbColumnName", static_cast<long>(cbColumnName));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLProcedureColumns(hstmt, szCatalogName, cbCatalogName, szSchemaName,
+                                                  cbSchemaName, szProcName, cbProcName,
+                                                  szColumnName, cbColumnName);
+            else
+                CLI_traceLeaveReturnOnly("SQLProcedureColumns", rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);

@@ -7,19 +7,18 @@
 
 #include "frame/api_frame.h"
 #include "frame/api_functions.h"
-#include "frame/cli_trace.h"
+#include "frame/cli_trace_api.h"
 #include "frame/diagnostics.h"
 #include "vyrcli.h"
 
 SQLRETURN SQL_API SQLPrepare(SQLHSTMT StatementHandle, SQLCHAR* StatementText, SQLINTEGER TextLength) {
     return CLI_runApi(
         CLI_API_PREPARE, StatementHandle, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("StatementHandle", StatementHandle);
-                CLI_traceStringArg("StatementText", reinterpret_cast<const char*>(StatementText), TextLength);
-                CLI_traceLongArg("TextLength", static_cast<long>(TextLength));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLPrepare(StatementHandle, StatementText, TextLength);
+            else
+                CLI_traceLeaveSQLPrepare(rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -29,10 +28,11 @@ SQLRETURN SQL_API SQLPrepare(SQLHSTMT StatementHandle, SQLCHAR* StatementText, S
 SQLRETURN SQL_API SQLExecute(SQLHSTMT StatementHandle) {
     return CLI_runApi(
         CLI_API_EXECUTE, StatementHandle, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("StatementHandle", StatementHandle);
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLExecute(StatementHandle);
+            else
+                CLI_traceLeaveSQLExecute(rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -42,12 +42,11 @@ SQLRETURN SQL_API SQLExecute(SQLHSTMT StatementHandle) {
 SQLRETURN SQL_API SQLExecDirect(SQLHSTMT StatementHandle, SQLCHAR* StatementText, SQLINTEGER TextLength) {
     return CLI_runApi(
         CLI_API_EXECDIRECT, StatementHandle, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("StatementHandle", StatementHandle);
-                CLI_traceStringArg("StatementText", reinterpret_cast<const char*>(StatementText), TextLength);
-                CLI_traceLongArg("TextLength", static_cast<long>(TextLength));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLExecDirect(StatementHandle, StatementText, TextLength);
+            else
+                CLI_traceLeaveSQLExecDirect(rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -57,18 +56,12 @@ SQLRETURN SQL_API SQLExecDirect(SQLHSTMT StatementHandle, SQLCHAR* StatementText
 SQLRETURN SQL_API SQLNativeSql(SQLHDBC hdbc, SQLCHAR* szSqlStrIn, SQLINTEGER cbSqlStrIn, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStrMax, SQLINTEGER* pcbSqlStr) {
     return CLI_runApi(
         CLI_API_NATIVESQL, hdbc, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("hdbc", hdbc);
-                CLI_traceStringArg("szSqlStrIn", reinterpret_cast<const char*>(szSqlStrIn), cbSqlStrIn);
-                CLI_traceLongArg("cbSqlStrIn", static_cast<long>(cbSqlStrIn));
-                CLI_tracePtrArg("szSqlStr", szSqlStr);
-                CLI_traceLongArg("cbSqlStrMax", static_cast<long>(cbSqlStrMax));
-                CLI_tracePtrArg("pcbSqlStr", pcbSqlStr);
-            } else {
-                CLI_traceOutStringArg("szSqlStr", reinterpret_cast<const char*>(szSqlStr), cbSqlStrMax);
-                if (pcbSqlStr != nullptr) CLI_traceLongArg("pcbSqlStr", static_cast<long>(*pcbSqlStr));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLNativeSql(hdbc, szSqlStrIn, cbSqlStrIn, szSqlStr, cbSqlStrMax,
+                                           pcbSqlStr);
+            else
+                CLI_traceLeaveSQLNativeSql(rc, szSqlStr, cbSqlStrMax, pcbSqlStr);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -78,19 +71,13 @@ SQLRETURN SQL_API SQLNativeSql(SQLHDBC hdbc, SQLCHAR* szSqlStrIn, SQLINTEGER cbS
 SQLRETURN SQL_API SQLSetParam(SQLHSTMT StatementHandle, SQLUSMALLINT ParameterNumber, SQLSMALLINT ValueType, SQLSMALLINT ParameterType, SQLULEN LengthPrecision, SQLSMALLINT ParameterScale, SQLPOINTER ParameterValue, SQLLEN* StrLen_or_Ind) {
     return CLI_runApi(
         CLI_API_SETPARAM, StatementHandle, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("StatementHandle", StatementHandle);
-                CLI_traceULongArg("ParameterNumber", static_cast<unsigned long>(ParameterNumber));
-                CLI_traceLongArg("ValueType", static_cast<long>(ValueType));
-                CLI_traceLongArg("ParameterType", static_cast<long>(ParameterType));
-                CLI_traceULongArg("LengthPrecision", static_cast<unsigned long>(LengthPrecision));
-                CLI_traceLongArg("ParameterScale", static_cast<long>(ParameterScale));
-                CLI_tracePtrArg("ParameterValue", ParameterValue);
-                CLI_tracePtrArg("StrLen_or_Ind", StrLen_or_Ind);
-            } else {
-                if (StrLen_or_Ind != nullptr) CLI_traceLongArg("StrLen_or_Ind", static_cast<long>(*StrLen_or_Ind));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLSetParam(StatementHandle, ParameterNumber, ValueType,
+                                          ParameterType, LengthPrecision, ParameterScale,
+                                          ParameterValue, StrLen_or_Ind);
+            else
+                CLI_traceLeaveSQLSetParam(rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -100,21 +87,12 @@ SQLRETURN SQL_API SQLSetParam(SQLHSTMT StatementHandle, SQLUSMALLINT ParameterNu
 SQLRETURN SQL_API SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT fParamType, SQLSMALLINT fCType, SQLSMALLINT fSqlType, SQLULEN cbColDef, SQLSMALLINT ibScale, SQLPOINTER rgbValue, SQLLEN cbValueMax, SQLLEN* pcbValue) {
     return CLI_runApi(
         CLI_API_BINDPARAMETER, hstmt, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("hstmt", hstmt);
-                CLI_traceULongArg("ipar", static_cast<unsigned long>(ipar));
-                CLI_traceLongArg("fParamType", static_cast<long>(fParamType));
-                CLI_traceLongArg("fCType", static_cast<long>(fCType));
-                CLI_traceLongArg("fSqlType", static_cast<long>(fSqlType));
-                CLI_traceULongArg("cbColDef", static_cast<unsigned long>(cbColDef));
-                CLI_traceLongArg("ibScale", static_cast<long>(ibScale));
-                CLI_tracePtrArg("rgbValue", rgbValue);
-                CLI_traceLongArg("cbValueMax", static_cast<long>(cbValueMax));
-                CLI_tracePtrArg("pcbValue", pcbValue);
-            } else {
-                if (pcbValue != nullptr) CLI_traceLongArg("pcbValue", static_cast<long>(*pcbValue));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLBindParameter(hstmt, ipar, fParamType, fCType, fSqlType, cbColDef,
+                                               ibScale, rgbValue, cbValueMax, pcbValue);
+            else
+                CLI_traceLeaveSQLBindParameter(rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -124,21 +102,12 @@ SQLRETURN SQL_API SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLIN
 SQLRETURN SQL_API SQLBindFileToParam(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT fSqlType, SQLCHAR* FileName, SQLSMALLINT* FileNameLength, SQLUINTEGER* FileOptions, SQLSMALLINT MaxFileNameLength, SQLLEN* IndicatorValue) {
     return CLI_runApi(
         CLI_API_BINDFILETOPARAM, hstmt, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("hstmt", hstmt);
-                CLI_traceULongArg("ipar", static_cast<unsigned long>(ipar));
-                CLI_traceLongArg("fSqlType", static_cast<long>(fSqlType));
-                CLI_tracePtrArg("FileName", FileName);
-                CLI_tracePtrArg("FileNameLength", FileNameLength);
-                CLI_tracePtrArg("FileOptions", FileOptions);
-                CLI_traceLongArg("MaxFileNameLength", static_cast<long>(MaxFileNameLength));
-                CLI_tracePtrArg("IndicatorValue", IndicatorValue);
-            } else {
-                if (FileNameLength != nullptr) CLI_traceLongArg("FileNameLength", static_cast<long>(*FileNameLength));
-                if (FileOptions != nullptr) CLI_traceLongArg("FileOptions", static_cast<long>(*FileOptions));
-                if (IndicatorValue != nullptr) CLI_traceLongArg("IndicatorValue", static_cast<long>(*IndicatorValue));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLBindFileToParam(hstmt, ipar, fSqlType, FileName, FileNameLength,
+                                                 FileOptions, MaxFileNameLength, IndicatorValue);
+            else
+                CLI_traceLeaveSQLBindFileToParam(rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -148,20 +117,12 @@ SQLRETURN SQL_API SQLBindFileToParam(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALL
 SQLRETURN SQL_API SQLDescribeParam(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT* pfSqlType, SQLULEN* pcbParamDef, SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable) {
     return CLI_runApi(
         CLI_API_DESCRIBEPARAM, hstmt, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("hstmt", hstmt);
-                CLI_traceULongArg("ipar", static_cast<unsigned long>(ipar));
-                CLI_tracePtrArg("pfSqlType", pfSqlType);
-                CLI_tracePtrArg("pcbParamDef", pcbParamDef);
-                CLI_tracePtrArg("pibScale", pibScale);
-                CLI_tracePtrArg("pfNullable", pfNullable);
-            } else {
-                if (pfSqlType != nullptr) CLI_traceLongArg("pfSqlType", static_cast<long>(*pfSqlType));
-                if (pcbParamDef != nullptr) CLI_traceLongArg("pcbParamDef", static_cast<long>(*pcbParamDef));
-                if (pibScale != nullptr) CLI_traceLongArg("pibScale", static_cast<long>(*pibScale));
-                if (pfNullable != nullptr) CLI_traceLongArg("pfNullable", static_cast<long>(*pfNullable));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLDescribeParam(hstmt, ipar, pfSqlType, pcbParamDef, pibScale,
+                                               pfNullable);
+            else
+                CLI_traceLeaveSQLDescribeParam(rc, pfSqlType, pcbParamDef, pibScale, pfNullable);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -171,13 +132,11 @@ SQLRETURN SQL_API SQLDescribeParam(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLIN
 SQLRETURN SQL_API SQLNumParams(SQLHSTMT hstmt, SQLSMALLINT* pcpar) {
     return CLI_runApi(
         CLI_API_NUMPARAMS, hstmt, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("hstmt", hstmt);
-                CLI_tracePtrArg("pcpar", pcpar);
-            } else {
-                if (pcpar != nullptr) CLI_traceLongArg("pcpar", static_cast<long>(*pcpar));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLNumParams(hstmt, pcpar);
+            else
+                CLI_traceLeaveSQLNumParams(rc, pcpar);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -187,14 +146,11 @@ SQLRETURN SQL_API SQLNumParams(SQLHSTMT hstmt, SQLSMALLINT* pcpar) {
 SQLRETURN SQL_API SQLParamOptions(SQLHSTMT hstmt, SQLULEN crow, SQLULEN* pirow) {
     return CLI_runApi(
         CLI_API_PARAMOPTIONS, hstmt, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("hstmt", hstmt);
-                CLI_traceULongArg("crow", static_cast<unsigned long>(crow));
-                CLI_tracePtrArg("pirow", pirow);
-            } else {
-                if (pirow != nullptr) CLI_traceLongArg("pirow", static_cast<long>(*pirow));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLParamOptions(hstmt, crow, pirow);
+            else
+                CLI_traceLeaveSQLParamOptions(rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -204,11 +160,11 @@ SQLRETURN SQL_API SQLParamOptions(SQLHSTMT hstmt, SQLULEN crow, SQLULEN* pirow) 
 SQLRETURN SQL_API SQLParamData(SQLHSTMT StatementHandle, SQLPOINTER* Value) {
     return CLI_runApi(
         CLI_API_PARAMDATA, StatementHandle, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("StatementHandle", StatementHandle);
-                CLI_tracePtrArg("Value", Value);
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLParamData(StatementHandle, Value);
+            else
+                CLI_traceLeaveSQLParamData(rc, Value);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -218,12 +174,13 @@ SQLRETURN SQL_API SQLParamData(SQLHSTMT StatementHandle, SQLPOINTER* Value) {
 SQLRETURN SQL_API SQLPutData(SQLHSTMT StatementHandle, SQLPOINTER Data, SQLLEN StrLen_or_Ind) {
     return CLI_runApi(
         CLI_API_PUTDATA, StatementHandle, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("StatementHandle", StatementHandle);
-                CLI_tracePtrArg("Data", Data);
-                CLI_traceLongArg("StrLen_or_Ind", static_cast<long>(StrLen_or_Ind));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            // The parameter's C type is the worker's to find; the piece is
+            // written as bytes.
+            if (!is_exit)
+                CLI_traceEnterSQLPutData(StatementHandle, Data, StrLen_or_Ind, SQL_C_BINARY);
+            else
+                CLI_traceLeaveSQLPutData(rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -233,12 +190,11 @@ SQLRETURN SQL_API SQLPutData(SQLHSTMT StatementHandle, SQLPOINTER Data, SQLLEN S
 SQLRETURN SQL_API SQLSetCursorName(SQLHSTMT StatementHandle, SQLCHAR* CursorName, SQLSMALLINT NameLength) {
     return CLI_runApi(
         CLI_API_SETCURSORNAME, StatementHandle, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("StatementHandle", StatementHandle);
-                CLI_traceStringArg("CursorName", reinterpret_cast<const char*>(CursorName), NameLength);
-                CLI_traceLongArg("NameLength", static_cast<long>(NameLength));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLSetCursorName(StatementHandle, CursorName, NameLength);
+            else
+                CLI_traceLeaveSQLSetCursorName(rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -248,16 +204,12 @@ SQLRETURN SQL_API SQLSetCursorName(SQLHSTMT StatementHandle, SQLCHAR* CursorName
 SQLRETURN SQL_API SQLGetCursorName(SQLHSTMT StatementHandle, SQLCHAR* CursorName, SQLSMALLINT BufferLength, SQLSMALLINT* NameLength) {
     return CLI_runApi(
         CLI_API_GETCURSORNAME, StatementHandle, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("StatementHandle", StatementHandle);
-                CLI_tracePtrArg("CursorName", CursorName);
-                CLI_traceLongArg("BufferLength", static_cast<long>(BufferLength));
-                CLI_tracePtrArg("NameLength", NameLength);
-            } else {
-                CLI_traceOutStringArg("CursorName", reinterpret_cast<const char*>(CursorName), BufferLength);
-                if (NameLength != nullptr) CLI_traceLongArg("NameLength", static_cast<long>(*NameLength));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLGetCursorName(StatementHandle, CursorName, BufferLength,
+                                               NameLength);
+            else
+                CLI_traceLeaveSQLGetCursorName(rc, CursorName, BufferLength, NameLength);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -267,10 +219,11 @@ SQLRETURN SQL_API SQLGetCursorName(SQLHSTMT StatementHandle, SQLCHAR* CursorName
 SQLRETURN SQL_API SQLCancel(SQLHSTMT StatementHandle) {
     return CLI_runApi(
         CLI_API_CANCEL, StatementHandle, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("StatementHandle", StatementHandle);
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLCancel(StatementHandle);
+            else
+                CLI_traceLeaveSQLCancel(rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -280,10 +233,11 @@ SQLRETURN SQL_API SQLCancel(SQLHSTMT StatementHandle) {
 SQLRETURN SQL_API SQLMoreResults(SQLHSTMT hstmt) {
     return CLI_runApi(
         CLI_API_MORERESULTS, hstmt, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("hstmt", hstmt);
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLMoreResults(hstmt);
+            else
+                CLI_traceLeaveSQLMoreResults(rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);

@@ -251,10 +251,9 @@ bool CLI_apiEnter(cli_api_call* call, SQLHANDLE handle, SQLHANDLE* output_handle
         CLI_timerRecord(desc->function_id, CLI_TIMER_ENTRY, 0, nullptr);
     }
     call->entered = 1;
-    if (CLI_traceIsOn()) {
-        CLI_traceApiEntry(desc->name);
-        if (call->trace_args != nullptr) call->trace_args(call->trace_ctx, 0);
-        CLI_traceApiClose(0, 0);
+    if (call->trace_record != nullptr && CLI_traceIsOn()) {
+        call->trace_record(call, 0, 0);
+        call->trace_entered = 1;
     }
 
     // Output handles are cleared; a null pointer is the function's S1009.
@@ -405,15 +404,9 @@ SQLRETURN CLI_apiLeave(cli_api_call* call) {
     call->semaphore_held = 0;
     if (release != 0) result = static_cast<int16_t>(release);
 
-    if (call->entered) {
-        CLI_timerRecord(desc->function_id, CLI_TIMER_EXIT, 0, nullptr);
-        if (CLI_traceIsOn()) {
-            CLI_traceApiEntry(desc->name);
-            if ((result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO) && call->trace_args)
-                call->trace_args(call->trace_ctx, 1);
-            CLI_traceApiClose(1, result);
-        }
-    }
+    if (call->entered) CLI_timerRecord(desc->function_id, CLI_TIMER_EXIT, 0, nullptr);
+    // The exit record only after an entry record, and only while the trace is on.
+    if (call->trace_entered && CLI_traceIsOn()) call->trace_record(call, 1, result);
     call->result = result;
     return result;
 }

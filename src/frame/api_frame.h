@@ -15,7 +15,10 @@
 //
 //   SQLRETURN SQL_API SQLExecute(SQLHSTMT hstmt) {
 //       return CLI_runApi(CLI_API_EXECUTE, hstmt, nullptr,
-//           [&](uint8_t is_exit) { if (!is_exit) CLI_traceHandleArg("hStmt", hstmt); },
+//           [&](uint8_t is_exit, int16_t rc) {
+//               if (!is_exit) CLI_traceEnterSQLExecute(hstmt);
+//               else CLI_traceLeaveSQLExecute(rc);
+//           },
 //           [&](cli_api_call& call) { return CLI_executeWorker(call.stmt); });
 //   }
 #pragma once
@@ -26,6 +29,7 @@
 
 #include <sql.h>
 
+#include "frame/cli_trace.h"
 #include "frame/handle_blocks.h"
 
 // How a function takes part in the asynchronous-call rule.
@@ -73,12 +77,16 @@ struct cli_api_call {
     uint8_t async_checked;       // the rule passed: the exit records the outcome
     uint8_t async_refused;       // refused with S1010: the pending record stays
     uint8_t reentry;             // the pending call of this statement and function
-    uint8_t entered;             // the entry records were written
+    uint8_t entered;             // the timer entry was recorded
+    uint8_t trace_entered;       // the CLI trace entry record was written
     uint32_t context;            // the thread's context at entry
     uint32_t stmt_handle;        // the validated statement's handle
     uint8_t env_no_latching;     // SQLAllocEnv: 0 when multithread support was granted
-    void (*trace_args)(void* ctx, uint8_t is_exit);
-    void* trace_ctx;
+    // Writes the function's whole CLI trace record: the entry record
+    // (is_exit 0, rc 0) or the exit record (is_exit 1, rc the result). Null:
+    // the function writes no records.
+    void (*trace_record)(const cli_api_call* call, uint8_t is_exit, int16_t rc);
+    void* trace_ctx;             // the function's tracer
 };
 
 // Looks up a handle and, with multithread support, exchanges the runtime
@@ -117,10 +125,15 @@ int16_t CLI_apiWorkerFailed(cli_api_call* call, bool out_of_memory);
 // the no-handle stack when the call has none); -1.
 int16_t CLI_notYetAvailable(cli_api_call* call);
 
-// One exported function's frame around its worker. `tracer(is_exit)`
-// writes the function's arguments into the CLI trace record (entry: every
-// argument; exit, for results 0 and 1 only: the output arguments).
-// `worker(call)` returns the function's result.
+// One exported function's frame around its worker. While CLI_traceIsOn(),
+// `tracer(is_exit, rc)` writes the function's whole trace record through its
+// CLI_traceEnterSQLxxx / CLI_traceLeaveSQLxxx pair: at entry (0, 0), and at
+// exit (1, result) when the entry record was written. `worker(call)` returns
+// the function's result.
+//
+// The earlier form `tracer(is_exit)` still compiles for a while: it writes
+// the arguments only, and the frame puts the function name and the close
+// around them (exit arguments for results 0 and 1 only).
 template <typename Tracer, typename Worker>
 SQLRETURN CLI_runApi(const cli_api_desc& desc, SQLHANDLE handle, SQLHANDLE* output_handle,
                      Tracer&& tracer, Worker&& worker) {
@@ -128,12 +141,25 @@ SQLRETURN CLI_runApi(const cli_api_desc& desc, SQLHANDLE handle, SQLHANDLE* outp
     cli_api_call call;
     CLI_initApiCall(&call, &desc);
     call.trace_ctx = const_cast<void*>(static_cast<const void*>(&tracer));
-    call.trace_args = [](void* ctx, uint8_t is_exit) {
-        try {
-            (*static_cast<tracer_type*>(ctx))(is_exit);
-        } catch (...) {
-        }
-    };
+    if constexpr (std::is_invocable_v<tracer_type&, uint8_t, int16_t>) {
+        call.trace_record = [](const cli_api_call* c, uint8_t is_exit, int16_t rc) {
+            try {
+                (*static_cast<tracer_type*>(c->trace_ctx))(is_exit, rc);
+            } catch (...) {
+            }
+        };
+    } else {
+        call.trace_record = [](const cli_api_call* c, uint8_t is_exit, int16_t rc) {
+            CLI_traceApiEntry(c->desc->name);
+            if (!is_exit || rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+                try {
+                    (*static_cast<tracer_type*>(c->trace_ctx))(is_exit);
+                } catch (...) {
+                }
+            }
+            CLI_traceApiClose(is_exit, rc);
+        };
+    }
     if (CLI_apiEnter(&call, handle, output_handle)) {
         try {
             call.result = static_cast<int16_t>(worker(call));

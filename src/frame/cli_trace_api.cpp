@@ -603,6 +603,12 @@ void CLI_traceLeaveSQLColAttributes(SQLRETURN rc, const void* rgbDesc, SQLSMALLI
         }
     });
 }
+uint8_t CLI_traceColAttrIsString(SQLUSMALLINT fDescType) {
+    constexpr SQLUSMALLINT column_distinct_type = 1250;   // the driver's own attribute
+    return fDescType == SQL_COLUMN_NAME ||
+           (fDescType >= SQL_COLUMN_TYPE_NAME && fDescType <= SQL_COLUMN_LABEL) ||
+           fDescType == column_distinct_type;
+}
 void CLI_traceEnterSQLSetColAttributes(SQLHSTMT hstmt, SQLUSMALLINT icol,
                                        const SQLCHAR* szColName, SQLSMALLINT cbColName,
                                        SQLSMALLINT fSqlType, SQLULEN cbColDef,

@@ -166,10 +166,13 @@ void CLI_traceEnterSQLColAttributes(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLUSMALL
                                     const void* rgbDesc, SQLSMALLINT cbDescMax,
                                     const SQLSMALLINT* pcbDesc, const SQLLEN* pfDesc);
 // is_string: the attribute answered a string (rgbDesc, pcbDesc), else a
-// number (pcbDesc, pfDesc).
+// number (pcbDesc, pfDesc); CLI_traceColAttrIsString tells it by fDescType.
 void CLI_traceLeaveSQLColAttributes(SQLRETURN rc, const void* rgbDesc, SQLSMALLINT cbDescMax,
                                     const SQLSMALLINT* pcbDesc, const SQLLEN* pfDesc,
                                     uint8_t is_string);
+// The attributes that answer a string: SQL_COLUMN_NAME, SQL_COLUMN_TYPE_NAME
+// to SQL_COLUMN_LABEL and SQL_COLUMN_DISTINCT_TYPE.
+uint8_t CLI_traceColAttrIsString(SQLUSMALLINT fDescType);
 void CLI_traceEnterSQLSetColAttributes(SQLHSTMT hstmt, SQLUSMALLINT icol, const SQLCHAR* szColName,
                                        SQLSMALLINT cbColName, SQLSMALLINT fSqlType,
                                        SQLULEN cbColDef, SQLSMALLINT ibScale,

@@ -7,20 +7,18 @@
 
 #include "frame/api_frame.h"
 #include "frame/api_functions.h"
-#include "frame/cli_trace.h"
+#include "frame/cli_trace_api.h"
 #include "frame/diagnostics.h"
 #include "vyrcli.h"
 
 SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT StatementHandle, SQLSMALLINT* ColumnCount) {
     return CLI_runApi(
         CLI_API_NUMRESULTCOLS, StatementHandle, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("StatementHandle", StatementHandle);
-                CLI_tracePtrArg("ColumnCount", ColumnCount);
-            } else {
-                if (ColumnCount != nullptr) CLI_traceLongArg("ColumnCount", static_cast<long>(*ColumnCount));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLNumResultCols(StatementHandle, ColumnCount);
+            else
+                CLI_traceLeaveSQLNumResultCols(rc, ColumnCount);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -30,25 +28,14 @@ SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT StatementHandle, SQLSMALLINT* Column
 SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber, SQLCHAR* ColumnName, SQLSMALLINT BufferLength, SQLSMALLINT* NameLength, SQLSMALLINT* DataType, SQLULEN* ColumnSize, SQLSMALLINT* DecimalDigits, SQLSMALLINT* Nullable) {
     return CLI_runApi(
         CLI_API_DESCRIBECOL, StatementHandle, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("StatementHandle", StatementHandle);
-                CLI_traceULongArg("ColumnNumber", static_cast<unsigned long>(ColumnNumber));
-                CLI_tracePtrArg("ColumnName", ColumnName);
-                CLI_traceLongArg("BufferLength", static_cast<long>(BufferLength));
-                CLI_tracePtrArg("NameLength", NameLength);
-                CLI_tracePtrArg("DataType", DataType);
-                CLI_tracePtrArg("ColumnSize", ColumnSize);
-                CLI_tracePtrArg("DecimalDigits", DecimalDigits);
-                CLI_tracePtrArg("Nullable", Nullable);
-            } else {
-                CLI_traceOutStringArg("ColumnName", reinterpret_cast<const char*>(ColumnName), BufferLength);
-                if (NameLength != nullptr) CLI_traceLongArg("NameLength", static_cast<long>(*NameLength));
-                if (DataType != nullptr) CLI_traceLongArg("DataType", static_cast<long>(*DataType));
-                if (ColumnSize != nullptr) CLI_traceLongArg("ColumnSize", static_cast<long>(*ColumnSize));
-                if (DecimalDigits != nullptr) CLI_traceLongArg("DecimalDigits", static_cast<long>(*DecimalDigits));
-                if (Nullable != nullptr) CLI_traceLongArg("Nullable", static_cast<long>(*Nullable));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLDescribeCol(StatementHandle, ColumnNumber, ColumnName,
+                                             BufferLength, NameLength, DataType, ColumnSize,
+                                             DecimalDigits, Nullable);
+            else
+                CLI_traceLeaveSQLDescribeCol(rc, ColumnName, BufferLength, NameLength, DataType,
+                                             ColumnSize, DecimalDigits, Nullable);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -58,19 +45,13 @@ SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNu
 SQLRETURN SQL_API SQLColAttributes(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLUSMALLINT fDescType, SQLPOINTER rgbDesc, SQLSMALLINT cbDescMax, SQLSMALLINT* pcbDesc, SQLLEN* pfDesc) {
     return CLI_runApi(
         CLI_API_COLATTRIBUTES, hstmt, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("hstmt", hstmt);
-                CLI_traceULongArg("icol", static_cast<unsigned long>(icol));
-                CLI_traceULongArg("fDescType", static_cast<unsigned long>(fDescType));
-                CLI_tracePtrArg("rgbDesc", rgbDesc);
-                CLI_traceLongArg("cbDescMax", static_cast<long>(cbDescMax));
-                CLI_tracePtrArg("pcbDesc", pcbDesc);
-                CLI_tracePtrArg("pfDesc", pfDesc);
-            } else {
-                if (pcbDesc != nullptr) CLI_traceLongArg("pcbDesc", static_cast<long>(*pcbDesc));
-                if (pfDesc != nullptr) CLI_traceLongArg("pfDesc", static_cast<long>(*pfDesc));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLColAttributes(hstmt, icol, fDescType, rgbDesc, cbDescMax, pcbDesc,
+                                               pfDesc);
+            else
+                CLI_traceLeaveSQLColAttributes(rc, rgbDesc, cbDescMax, pcbDesc, pfDesc,
+                                               CLI_traceColAttrIsString(fDescType));
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -80,17 +61,12 @@ SQLRETURN SQL_API SQLColAttributes(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLUSMALLI
 SQLRETURN SQL_API SQLSetColAttributes(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR* szColName, SQLSMALLINT cbColName, SQLSMALLINT fSqlType, SQLULEN cbColDef, SQLSMALLINT ibScale, SQLSMALLINT fNullable) {
     return CLI_runApi(
         CLI_API_SETCOLATTRIBUTES, hstmt, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("hstmt", hstmt);
-                CLI_traceULongArg("icol", static_cast<unsigned long>(icol));
-                CLI_traceStringArg("szColName", reinterpret_cast<const char*>(szColName), cbColName);
-                CLI_traceLongArg("cbColName", static_cast<long>(cbColName));
-                CLI_traceLongArg("fSqlType", static_cast<long>(fSqlType));
-                CLI_traceULongArg("cbColDef", static_cast<unsigned long>(cbColDef));
-                CLI_traceLongArg("ibScale", static_cast<long>(ibScale));
-                CLI_traceLongArg("fNullable", static_cast<long>(fNullable));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLSetColAttributes(hstmt, icol, szColName, cbColName, fSqlType,
+                                                  cbColDef, ibScale, fNullable);
+            else
+                CLI_traceLeaveSQLSetColAttributes(rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -100,17 +76,12 @@ SQLRETURN SQL_API SQLSetColAttributes(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR
 SQLRETURN SQL_API SQLBindCol(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber, SQLSMALLINT TargetType, SQLPOINTER TargetValue, SQLLEN BufferLength, SQLLEN* StrLen_or_Ind) {
     return CLI_runApi(
         CLI_API_BINDCOL, StatementHandle, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("StatementHandle", StatementHandle);
-                CLI_traceULongArg("ColumnNumber", static_cast<unsigned long>(ColumnNumber));
-                CLI_traceLongArg("TargetType", static_cast<long>(TargetType));
-                CLI_tracePtrArg("TargetValue", TargetValue);
-                CLI_traceLongArg("BufferLength", static_cast<long>(BufferLength));
-                CLI_tracePtrArg("StrLen_or_Ind", StrLen_or_Ind);
-            } else {
-                if (StrLen_or_Ind != nullptr) CLI_traceLongArg("StrLen_or_Ind", static_cast<long>(*StrLen_or_Ind));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLBindCol(StatementHandle, ColumnNumber, TargetType, TargetValue,
+                                         BufferLength, StrLen_or_Ind);
+            else
+                CLI_traceLeaveSQLBindCol(rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -120,22 +91,12 @@ SQLRETURN SQL_API SQLBindCol(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber
 SQLRETURN SQL_API SQLBindFileToCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR* FileName, SQLSMALLINT* FileNameLength, SQLUINTEGER* FileOptions, SQLSMALLINT MaxFileNameLength, SQLLEN* StringLength, SQLLEN* IndicatorValue) {
     return CLI_runApi(
         CLI_API_BINDFILETOCOL, hstmt, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("hstmt", hstmt);
-                CLI_traceULongArg("icol", static_cast<unsigned long>(icol));
-                CLI_tracePtrArg("FileName", FileName);
-                CLI_tracePtrArg("FileNameLength", FileNameLength);
-                CLI_tracePtrArg("FileOptions", FileOptions);
-                CLI_traceLongArg("MaxFileNameLength", static_cast<long>(MaxFileNameLength));
-                CLI_tracePtrArg("StringLength", StringLength);
-                CLI_tracePtrArg("IndicatorValue", IndicatorValue);
-            } else {
-                if (FileNameLength != nullptr) CLI_traceLongArg("FileNameLength", static_cast<long>(*FileNameLength));
-                if (FileOptions != nullptr) CLI_traceLongArg("FileOptions", static_cast<long>(*FileOptions));
-                if (StringLength != nullptr) CLI_traceLongArg("StringLength", static_cast<long>(*StringLength));
-                if (IndicatorValue != nullptr) CLI_traceLongArg("IndicatorValue", static_cast<long>(*IndicatorValue));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLBindFileToCol(hstmt, icol, FileName, FileNameLength, FileOptions,
+                                               MaxFileNameLength, StringLength, IndicatorValue);
+            else
+                CLI_traceLeaveSQLBindFileToCol(rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -145,10 +106,11 @@ SQLRETURN SQL_API SQLBindFileToCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR* F
 SQLRETURN SQL_API SQLFetch(SQLHSTMT StatementHandle) {
     return CLI_runApi(
         CLI_API_FETCH, StatementHandle, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("StatementHandle", StatementHandle);
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLFetch(StatementHandle);
+            else
+                CLI_traceLeaveSQLFetch(rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -158,17 +120,11 @@ SQLRETURN SQL_API SQLFetch(SQLHSTMT StatementHandle) {
 SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT hstmt, SQLUSMALLINT fFetchType, SQLLEN irow, SQLULEN* pcrow, SQLUSMALLINT* rgfRowStatus) {
     return CLI_runApi(
         CLI_API_EXTENDEDFETCH, hstmt, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("hstmt", hstmt);
-                CLI_traceULongArg("fFetchType", static_cast<unsigned long>(fFetchType));
-                CLI_traceLongArg("irow", static_cast<long>(irow));
-                CLI_tracePtrArg("pcrow", pcrow);
-                CLI_tracePtrArg("rgfRowStatus", rgfRowStatus);
-            } else {
-                if (pcrow != nullptr) CLI_traceLongArg("pcrow", static_cast<long>(*pcrow));
-                if (rgfRowStatus != nullptr) CLI_traceLongArg("rgfRowStatus", static_cast<long>(*rgfRowStatus));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLExtendedFetch(hstmt, fFetchType, irow, pcrow, rgfRowStatus);
+            else
+                CLI_traceLeaveSQLExtendedFetch(rc, pcrow, rgfRowStatus);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -178,17 +134,12 @@ SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT hstmt, SQLUSMALLINT fFetchType, SQLL
 SQLRETURN SQL_API SQLGetData(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber, SQLSMALLINT TargetType, SQLPOINTER TargetValue, SQLLEN BufferLength, SQLLEN* StrLen_or_Ind) {
     return CLI_runApi(
         CLI_API_GETDATA, StatementHandle, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("StatementHandle", StatementHandle);
-                CLI_traceULongArg("ColumnNumber", static_cast<unsigned long>(ColumnNumber));
-                CLI_traceLongArg("TargetType", static_cast<long>(TargetType));
-                CLI_tracePtrArg("TargetValue", TargetValue);
-                CLI_traceLongArg("BufferLength", static_cast<long>(BufferLength));
-                CLI_tracePtrArg("StrLen_or_Ind", StrLen_or_Ind);
-            } else {
-                if (StrLen_or_Ind != nullptr) CLI_traceLongArg("StrLen_or_Ind", static_cast<long>(*StrLen_or_Ind));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLGetData(StatementHandle, ColumnNumber, TargetType, TargetValue,
+                                         BufferLength, StrLen_or_Ind);
+            else
+                CLI_traceLeaveSQLGetData(rc, TargetType, TargetValue, BufferLength, StrLen_or_Ind);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -198,13 +149,11 @@ SQLRETURN SQL_API SQLGetData(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber
 SQLRETURN SQL_API SQLRowCount(SQLHSTMT StatementHandle, SQLLEN* RowCount) {
     return CLI_runApi(
         CLI_API_ROWCOUNT, StatementHandle, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("StatementHandle", StatementHandle);
-                CLI_tracePtrArg("RowCount", RowCount);
-            } else {
-                if (RowCount != nullptr) CLI_traceLongArg("RowCount", static_cast<long>(*RowCount));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLRowCount(StatementHandle, RowCount);
+            else
+                CLI_traceLeaveSQLRowCount(rc, RowCount);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -214,17 +163,11 @@ SQLRETURN SQL_API SQLRowCount(SQLHSTMT StatementHandle, SQLLEN* RowCount) {
 SQLRETURN SQL_API SQLGetLength(SQLHSTMT hstmt, SQLSMALLINT fCType, SQLINTEGER iLocator, SQLLEN* pcbValue, SQLLEN* piIndicatorValue) {
     return CLI_runApi(
         CLI_API_GETLENGTH, hstmt, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("hstmt", hstmt);
-                CLI_traceLongArg("fCType", static_cast<long>(fCType));
-                CLI_traceLongArg("iLocator", static_cast<long>(iLocator));
-                CLI_tracePtrArg("pcbValue", pcbValue);
-                CLI_tracePtrArg("piIndicatorValue", piIndicatorValue);
-            } else {
-                if (pcbValue != nullptr) CLI_traceLongArg("pcbValue", static_cast<long>(*pcbValue));
-                if (piIndicatorValue != nullptr) CLI_traceLongArg("piIndicatorValue", static_cast<long>(*piIndicatorValue));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLGetLength(hstmt, fCType, iLocator, pcbValue, piIndicatorValue);
+            else
+                CLI_traceLeaveSQLGetLength(rc, pcbValue, piIndicatorValue);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -234,21 +177,13 @@ SQLRETURN SQL_API SQLGetLength(SQLHSTMT hstmt, SQLSMALLINT fCType, SQLINTEGER iL
 SQLRETURN SQL_API SQLGetPosition(SQLHSTMT hstmt, SQLSMALLINT fCType, SQLINTEGER iLocator, SQLINTEGER iPatternLocator, SQLCHAR* pszPatternLiteral, SQLINTEGER cbPatternLiteral, SQLINTEGER iStartSearchAt, SQLINTEGER* piLocatedAt, SQLLEN* piIndicatorValue) {
     return CLI_runApi(
         CLI_API_GETPOSITION, hstmt, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("hstmt", hstmt);
-                CLI_traceLongArg("fCType", static_cast<long>(fCType));
-                CLI_traceLongArg("iLocator", static_cast<long>(iLocator));
-                CLI_traceLongArg("iPatternLocator", static_cast<long>(iPatternLocator));
-                CLI_traceStringArg("pszPatternLiteral", reinterpret_cast<const char*>(pszPatternLiteral), cbPatternLiteral);
-                CLI_traceLongArg("cbPatternLiteral", static_cast<long>(cbPatternLiteral));
-                CLI_traceLongArg("iStartSearchAt", static_cast<long>(iStartSearchAt));
-                CLI_tracePtrArg("piLocatedAt", piLocatedAt);
-                CLI_tracePtrArg("piIndicatorValue", piIndicatorValue);
-            } else {
-                if (piLocatedAt != nullptr) CLI_traceLongArg("piLocatedAt", static_cast<long>(*piLocatedAt));
-                if (piIndicatorValue != nullptr) CLI_traceLongArg("piIndicatorValue", static_cast<long>(*piIndicatorValue));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLGetPosition(hstmt, fCType, iLocator, iPatternLocator,
+                                             pszPatternLiteral, cbPatternLiteral, iStartSearchAt,
+                                             piLocatedAt, piIndicatorValue);
+            else
+                CLI_traceLeaveSQLGetPosition(rc, piLocatedAt, piIndicatorValue);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -258,22 +193,13 @@ SQLRETURN SQL_API SQLGetPosition(SQLHSTMT hstmt, SQLSMALLINT fCType, SQLINTEGER 
 SQLRETURN SQL_API SQLGetSubString(SQLHSTMT hstmt, SQLSMALLINT fCType, SQLINTEGER iLocator, SQLUINTEGER iFrom, SQLUINTEGER iLength, SQLSMALLINT fCTypeTarget, SQLPOINTER rgbValue, SQLLEN cbValueMax, SQLLEN* pcbValue, SQLLEN* piIndicatorValue) {
     return CLI_runApi(
         CLI_API_GETSUBSTRING, hstmt, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("hstmt", hstmt);
-                CLI_traceLongArg("fCType", static_cast<long>(fCType));
-                CLI_traceLongArg("iLocator", static_cast<long>(iLocator));
-                CLI_traceULongArg("iFrom", static_cast<unsigned long>(iFrom));
-                CLI_traceULongArg("iLength", static_cast<unsigned long>(iLength));
-                CLI_traceLongArg("fCTypeTarget", static_cast<long>(fCTypeTarget));
-                CLI_tracePtrArg("rgbValue", rgbValue);
-                CLI_traceLongArg("cbValueMax", static_cast<long>(cbValueMax));
-                CLI_tracePtrArg("pcbValue", pcbValue);
-                CLI_tracePtrArg("piIndicatorValue", piIndicatorValue);
-            } else {
-                if (pcbValue != nullptr) CLI_traceLongArg("pcbValue", static_cast<long>(*pcbValue));
-                if (piIndicatorValue != nullptr) CLI_traceLongArg("piIndicatorValue", static_cast<long>(*piIndicatorValue));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLGetSubString(hstmt, fCType, iLocator, iFrom, iLength, fCTypeTarget,
+                                              rgbValue, cbValueMax, pcbValue, piIndicatorValue);
+            else
+                CLI_traceLeaveSQLGetSubString(rc, fCTypeTarget, rgbValue, cbValueMax, pcbValue,
+                                              piIndicatorValue);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -283,11 +209,11 @@ SQLRETURN SQL_API SQLGetSubString(SQLHSTMT hstmt, SQLSMALLINT fCType, SQLINTEGER
 SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT StatementHandle, SQLSMALLINT DataType) {
     return CLI_runApi(
         CLI_API_GETTYPEINFO, StatementHandle, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("StatementHandle", StatementHandle);
-                CLI_traceLongArg("DataType", static_cast<long>(DataType));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLGetTypeInfo(StatementHandle, DataType);
+            else
+                CLI_traceLeaveSQLGetTypeInfo(rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);
@@ -297,13 +223,11 @@ SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT StatementHandle, SQLSMALLINT DataType)
 SQLRETURN SQL_API SQLSetScrollOptions(SQLHSTMT hstmt, SQLUSMALLINT fConcurrency, SQLLEN crowKeyset, SQLUSMALLINT crowRowset) {
     return CLI_runApi(
         CLI_API_SETSCROLLOPTIONS, hstmt, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("hstmt", hstmt);
-                CLI_traceULongArg("fConcurrency", static_cast<unsigned long>(fConcurrency));
-                CLI_traceLongArg("crowKeyset", static_cast<long>(crowKeyset));
-                CLI_traceULongArg("crowRowset", static_cast<unsigned long>(crowRowset));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLSetScrollOptions(hstmt, fConcurrency, crowKeyset, crowRowset);
+            else
+                CLI_traceLeaveSQLSetScrollOptions(rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_notYetAvailable(&call);

@@ -24,7 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-auto noTrace = [](uint8_t) {};
+auto noTrace = [](uint8_t, int16_t) {};
 
 std::string firstState(cli_diag_list* list) {
     cli_diag_rec* rec = CLI_firstDiagRecord(list);
@@ -237,8 +237,9 @@ TEST_P(ApiFrame, StoresTheApiNameAndClearsTheListAndSqlca) {
 }
 
 TEST_P(ApiFrame, OutputHandlesAreClearedAndANullOneIsAnArgumentError) {
+    // Cleared before the handle is validated: a refused handle leaves it null.
     SQLHSTMT out = reinterpret_cast<SQLHSTMT>(12345);
-    SQLAllocStmt(CLI_testOdbc(dbc), &out);
+    EXPECT_EQ(SQLAllocStmt(CLI_handleToOdbc(100000), &out), SQL_INVALID_HANDLE);
     EXPECT_EQ(out, nullptr);
 
     EXPECT_EQ(SQLAllocStmt(CLI_testOdbc(dbc), nullptr), SQL_ERROR);
