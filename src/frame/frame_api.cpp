@@ -1,160 +1,168 @@
-// Allocation, release and diagnostics: the exported entry points. Each runs through the
-// frame; a function whose worker is not built yet answers with S1000
-// "not available yet" after the frame has validated its handle.
+// Allocation, release and diagnostics: the exported entry points. Allocation
+// and release run through the frame; SQLError and SQLGetSQLCA through the
+// frame that keeps the handle's diagnostics (sqlerror.cpp).
 
 #include <sql.h>
 #include <sqlext.h>
 
+#include "frame/allocation.h"
 #include "frame/api_frame.h"
 #include "frame/api_functions.h"
 #include "frame/cli_trace.h"
+#include "frame/cli_trace_api.h"
+#include "frame/config_file.h"
 #include "frame/diagnostics.h"
+#include "frame/handle_blocks.h"
+#include "frame/handle_tables.h"
+#include "frame/release.h"
+#include "frame/sqlerror.h"
+#include "frame/string_rules.h"
 #include "vyrcli.h"
 
 SQLRETURN SQL_API SQLAllocEnv(SQLHENV* EnvironmentHandle) {
     return CLI_runApi(
         CLI_API_ALLOCENV, SQL_NULL_HANDLE, static_cast<SQLHANDLE*>(EnvironmentHandle),
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_tracePtrArg("EnvironmentHandle", EnvironmentHandle);
-            } else {
-                if (EnvironmentHandle != nullptr) CLI_traceHandleArg("EnvironmentHandle", *EnvironmentHandle);
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLAllocEnv(EnvironmentHandle);
+            else
+                CLI_traceLeaveSQLAllocEnv(rc, EnvironmentHandle);
         },
         [&](cli_api_call& call) -> int16_t {
-            if (EnvironmentHandle == nullptr) {
-                return SQL_ERROR;
-            }
-            return CLI_notYetAvailable(&call);
+            return CLI_allocEnvWorker(EnvironmentHandle, call.env_no_latching);
         });
 }
 
 SQLRETURN SQL_API SQLAllocConnect(SQLHENV EnvironmentHandle, SQLHDBC* ConnectionHandle) {
     return CLI_runApi(
         CLI_API_ALLOCCONNECT, EnvironmentHandle, static_cast<SQLHANDLE*>(ConnectionHandle),
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("EnvironmentHandle", EnvironmentHandle);
-                CLI_tracePtrArg("ConnectionHandle", ConnectionHandle);
-            } else {
-                if (ConnectionHandle != nullptr) CLI_traceHandleArg("ConnectionHandle", *ConnectionHandle);
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLAllocConnect(EnvironmentHandle, ConnectionHandle);
+            else
+                CLI_traceLeaveSQLAllocConnect(rc, ConnectionHandle);
         },
         [&](cli_api_call& call) -> int16_t {
             if (ConnectionHandle == nullptr) {
                 CLI_recordDriverError(CLI_ERR_ARG_VALUE, call.diag);
                 return SQL_ERROR;
             }
-            return CLI_notYetAvailable(&call);
+            cli_dbc* dbc = nullptr;
+            int16_t rc = CLI_allocConnectWorker(call.env, &dbc, call.diag);
+            if (rc == SQL_SUCCESS) *ConnectionHandle = CLI_handleToOdbc(dbc->handle);
+            return rc;
         });
 }
 
 SQLRETURN SQL_API SQLAllocStmt(SQLHDBC ConnectionHandle, SQLHSTMT* StatementHandle) {
     return CLI_runApi(
         CLI_API_ALLOCSTMT, ConnectionHandle, static_cast<SQLHANDLE*>(StatementHandle),
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("ConnectionHandle", ConnectionHandle);
-                CLI_tracePtrArg("StatementHandle", StatementHandle);
-            } else {
-                if (StatementHandle != nullptr) CLI_traceHandleArg("StatementHandle", *StatementHandle);
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLAllocStmt(ConnectionHandle, StatementHandle);
+            else
+                CLI_traceLeaveSQLAllocStmt(rc, StatementHandle);
         },
         [&](cli_api_call& call) -> int16_t {
+            if (call.dbc->state != CLI_DBC_CONNECTED) {
+                CLI_recordDriverError(CLI_ERR_CONN_NOT_OPEN, call.diag);
+                return SQL_ERROR;
+            }
             if (StatementHandle == nullptr) {
                 CLI_recordDriverError(CLI_ERR_ARG_VALUE, call.diag);
                 return SQL_ERROR;
             }
-            return CLI_notYetAvailable(&call);
+            cli_stmt* stmt = nullptr;
+            int16_t rc = CLI_allocStmtWorker(call.dbc, &stmt, 0, call.diag);
+            if (rc == SQL_SUCCESS) *StatementHandle = CLI_handleToOdbc(stmt->handle);
+            return rc;
         });
 }
 
 SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT StatementHandle, SQLUSMALLINT Option) {
     return CLI_runApi(
         CLI_API_FREESTMT, StatementHandle, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("StatementHandle", StatementHandle);
-                CLI_traceULongArg("Option", static_cast<unsigned long>(Option));
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLFreeStmt(StatementHandle, Option);
+            else
+                CLI_traceLeaveSQLFreeStmt(rc);
         },
         [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
+            // Options above 3 (the internal ones among them) are refused.
+            const int16_t option = Option > SQL_RESET_PARAMS ? -1 : static_cast<int16_t>(Option);
+            if (CLI_validateArgValue(option, CLI_ARG_FREE_OPTION, call.diag) != 0) return SQL_ERROR;
+            if (CLI_applyAsyncRule(&call) != 0) return SQL_ERROR;
+            const uint8_t free_flag = option == SQL_RESET_PARAMS ? 1 : 0;
+            int16_t rc = CLI_freeStmtLatchedWorker(call.stmt, option, free_flag, call.sqlca,
+                                                   call.diag, call.latch != nullptr ? 1 : 0);
+            if (option == SQL_DROP && rc >= 0) {
+                // The block is kept or gone, and its latch with it.
+                call.stmt = nullptr;
+                call.latch = nullptr;
+                call.diag = nullptr;
+                call.sqlca = nullptr;
+            }
+            return rc;
         });
 }
 
 SQLRETURN SQL_API SQLFreeConnect(SQLHDBC ConnectionHandle) {
     return CLI_runApi(
         CLI_API_FREECONNECT, ConnectionHandle, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("ConnectionHandle", ConnectionHandle);
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLFreeConnect(ConnectionHandle);
+            else
+                CLI_traceLeaveSQLFreeConnect(rc);
         },
         [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
+            int16_t rc = CLI_freeConnectLatchedWorker(call.dbc, call.sqlca, call.diag,
+                                                      call.latch != nullptr ? 1 : 0);
+            if (rc == SQL_SUCCESS) {
+                // The block is kept or gone; its latches are.
+                call.dbc = nullptr;
+                call.latch = nullptr;
+                call.diag = nullptr;
+                call.sqlca = nullptr;
+            }
+            return rc;
         });
 }
 
 SQLRETURN SQL_API SQLFreeEnv(SQLHENV EnvironmentHandle) {
     return CLI_runApi(
         CLI_API_FREEENV, EnvironmentHandle, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("EnvironmentHandle", EnvironmentHandle);
-            }
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLFreeEnv(EnvironmentHandle);
+            else
+                CLI_traceLeaveSQLFreeEnv(rc);
         },
         [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
+            uint8_t freed = 0;
+            int16_t rc = CLI_freeEnvWorker(call.env, &freed);
+            if (freed) {
+                // The worker has written the timer lines and the exit record;
+                // the trace files close and the settings are read afresh by
+                // the next SQLAllocEnv.
+                call.env = nullptr;
+                call.diag = nullptr;
+                call.sqlca = nullptr;
+                call.entered = 0;
+                call.trace_entered = 0;
+                CLI_traceCloseAll();
+                CLI_iniResetCache();
+            }
+            return rc;
         });
 }
 
 SQLRETURN SQL_API SQLError(SQLHENV EnvironmentHandle, SQLHDBC ConnectionHandle, SQLHSTMT StatementHandle, SQLCHAR* Sqlstate, SQLINTEGER* NativeError, SQLCHAR* MessageText, SQLSMALLINT BufferLength, SQLSMALLINT* TextLength) {
-    const cli_api_desc& desc = StatementHandle != SQL_NULL_HSTMT ? CLI_API_ERROR
-                               : ConnectionHandle != SQL_NULL_HDBC ? CLI_API_ERROR_DBC
-                                                                   : CLI_API_ERROR_ENV;
-    SQLHANDLE handle = StatementHandle != SQL_NULL_HSTMT ? StatementHandle
-                       : ConnectionHandle != SQL_NULL_HDBC ? ConnectionHandle
-                                                           : EnvironmentHandle;
-    return CLI_runApi(
-        desc, handle, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("EnvironmentHandle", EnvironmentHandle);
-                CLI_traceHandleArg("ConnectionHandle", ConnectionHandle);
-                CLI_traceHandleArg("StatementHandle", StatementHandle);
-                CLI_tracePtrArg("Sqlstate", Sqlstate);
-                CLI_tracePtrArg("NativeError", NativeError);
-                CLI_tracePtrArg("MessageText", MessageText);
-                CLI_traceLongArg("BufferLength", static_cast<long>(BufferLength));
-                CLI_tracePtrArg("TextLength", TextLength);
-            } else {
-                if (NativeError != nullptr) CLI_traceLongArg("NativeError", static_cast<long>(*NativeError));
-                CLI_traceOutStringArg("MessageText", reinterpret_cast<const char*>(MessageText), BufferLength);
-                if (TextLength != nullptr) CLI_traceLongArg("TextLength", static_cast<long>(*TextLength));
-            }
-        },
-        [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
-        });
+    return CLI_errorApi(EnvironmentHandle, ConnectionHandle, StatementHandle, Sqlstate, NativeError,
+                        MessageText, BufferLength, TextLength);
 }
 
 SQLRETURN SQL_API SQLGetSQLCA(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, struct SQLCA* pSqlca) {
-    const cli_api_desc& desc = hstmt != SQL_NULL_HSTMT ? CLI_API_GETSQLCA
-                               : hdbc != SQL_NULL_HDBC ? CLI_API_GETSQLCA_DBC
-                                                       : CLI_API_GETSQLCA_ENV;
-    SQLHANDLE handle = hstmt != SQL_NULL_HSTMT ? hstmt : hdbc != SQL_NULL_HDBC ? hdbc : henv;
-    return CLI_runApi(
-        desc, handle, nullptr,
-        [&](uint8_t is_exit) {
-            if (!is_exit) {
-                CLI_traceHandleArg("henv", henv);
-                CLI_traceHandleArg("hdbc", hdbc);
-                CLI_traceHandleArg("hstmt", hstmt);
-                CLI_tracePtrArg("pSqlca", pSqlca);
-            }
-        },
-        [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
-        });
+    return CLI_getSqlcaApi(henv, hdbc, hstmt, pSqlca);
 }
