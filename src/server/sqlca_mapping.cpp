@@ -1,0 +1,355 @@
+// The SQLCA mapping table and the recovery from severe codes.
+#include "server/sqlca_mapping.h"
+
+#include <cstring>
+
+#include "connect/server_class.h"
+#include "frame/diagnostics.h"
+#include "frame/svc_trace.h"
+#include "server/auto_bind.h"
+#include "server/provisional_workers.h"
+#include "server/stmt_kinds.h"
+
+namespace {
+
+constexpr uint32_t kTraceMap = 220;
+constexpr uint32_t kTracePost = 244;
+constexpr uint32_t kTraceReset = 32;
+constexpr uint32_t kTraceCheck = 43;
+
+}  // namespace
+
+#define CLI_LINK_FAMILY(ctx, rc, err)                                                            \
+    {-1024, ctx, rc, err}, {-1224, ctx, rc, err}, {-30020, ctx, rc, err}, {-900, ctx, rc, err},  \
+        {-30080, ctx, rc, err}, {-30081, ctx, rc, err}, {-30070, ctx, rc, err},                  \
+        {-30071, ctx, rc, err}, {-30072, ctx, rc, err}, {-30073, ctx, rc, err},                  \
+        {-30074, ctx, rc, err}
+
+const cli_sqlcode_entry cli_sqlcode_map[] = {
+    {-612, 1, -1, CLI_ERR_COLUMN_EXISTS},
+    {-405, 0, -1, CLI_ERR_OUT_OF_RANGE},
+    {802, 0, -1, CLI_ERR_OUT_OF_RANGE},
+    {605, 0, -1, CLI_ERR_INDEX_EXISTS},
+    {-601, 5, -1, CLI_ERR_INDEX_EXISTS},
+    {-601, 6, -1, CLI_ERR_TABLE_EXISTS},
+    {-601, 7, -1, CLI_ERR_TABLE_EXISTS},
+    {-161, 0, -1, CLI_ERR_CHECK_OPTION},
+    {-1001, 3, -1, CLI_ERR_BAD_DATABASE},
+    {-1046, 3, -1, CLI_ERR_AUTHORIZATION},
+    {-1003, 3, -1, CLI_ERR_AUTHORIZATION},
+    {-10002, 3, -1, CLI_ERR_AUTHORIZATION},
+    {-1403, 3, -1, CLI_ERR_CONN_REJECTED},
+    {-1060, 3, -1, CLI_ERR_CONN_REJECTED},
+    {-1092, 3, -1, CLI_ERR_CONN_REJECTED},
+    // Link failures by context: connect, disconnect, commit and rollback,
+    // then anywhere else.
+    {-1336, 3, -1, CLI_ERR_CONNECT_FAILED},
+    {-1340, 3, -1, CLI_ERR_CONNECT_FAILED},
+    {-1337, 3, -1, CLI_ERR_CONNECT_FAILED},
+    {-1338, 3, -1, CLI_ERR_CONNECT_FAILED},
+    {-1013, 3, -1, CLI_ERR_CONNECT_FAILED},
+    CLI_LINK_FAMILY(3, -1, CLI_ERR_CONNECT_FAILED),
+    {-1032, 3, -1, CLI_ERR_CONNECT_FAILED},
+    {-1246, 0, -1, CLI_ERR_CONNECT_FAILED},
+    {-1060, 4, -1, CLI_ERR_DISCONNECT},
+    {-1402, 4, -1, CLI_ERR_DISCONNECT},
+    {-1013, 4, -1, CLI_ERR_DISCONNECT},
+    CLI_LINK_FAMILY(4, -1, CLI_ERR_DISCONNECT),
+    {-1032, 4, -1, CLI_ERR_DISCONNECT},
+    CLI_LINK_FAMILY(2, -1, CLI_ERR_CONN_FAILED_TXN),
+    {-984, 2, -1, CLI_ERR_CONN_FAILED_TXN},
+    CLI_LINK_FAMILY(17, -1, CLI_ERR_CONN_FAILED_TXN),
+    {-984, 17, -1, CLI_ERR_CONN_FAILED_TXN},
+    CLI_LINK_FAMILY(0, -1, CLI_ERR_COMM_LINK),
+    {-408, 0, -1, CLI_ERR_ASSIGNMENT},
+    {-204, 1, -1, CLI_ERR_TABLE_NOT_FOUND},
+    {-204, 5, -1, CLI_ERR_TABLE_NOT_FOUND},
+    {-204, 8, -1, CLI_ERR_TABLE_NOT_FOUND},
+    {-204, 9, -1, CLI_ERR_TABLE_NOT_FOUND},
+    {-204, 12, -1, CLI_ERR_TABLE_NOT_FOUND},
+    {-204, 13, -1, CLI_ERR_TABLE_NOT_FOUND},
+    {-204, 14, -1, CLI_ERR_TABLE_NOT_FOUND},
+    {-204, 15, -1, CLI_ERR_TABLE_NOT_FOUND},
+    {-204, 16, -1, CLI_ERR_TABLE_NOT_FOUND},
+    {-204, 18, -1, CLI_ERR_TABLE_NOT_FOUND},
+    {-204, 19, -1, CLI_ERR_TABLE_NOT_FOUND},
+    {-204, 20, -1, CLI_ERR_TABLE_NOT_FOUND},
+    {-204, 11, -1, CLI_ERR_INDEX_NOT_FOUND},
+    {-205, 0, -1, CLI_ERR_COLUMN_NOT_FOUND},
+    {-206, 0, -1, CLI_ERR_COLUMN_NOT_FOUND},
+    {-313, 0, -1, CLI_ERR_PARAM_COUNT},
+    {-1022, 0, -1, CLI_ERR_NO_MEMORY},
+    {-10003, 0, -1, CLI_ERR_NO_MEMORY},
+    {-1002, 0, -1, CLI_ERR_GENERAL},
+    {-1051, 0, -1, CLI_ERR_GENERAL},
+    {-1056, 0, -1, CLI_ERR_GENERAL},
+    {1057, 0, -1, CLI_ERR_GENERAL},
+    {-1039, 0, -1, CLI_ERR_GENERAL},
+    {-10004, 0, -1, CLI_ERR_GENERAL},
+    {-1042, 0, -1, CLI_ERR_GENERAL},
+    {-1058, 0, -1, CLI_ERR_GENERAL},
+    {-1059, 0, -1, CLI_ERR_GENERAL},
+    {1014, 0, -1, CLI_ERR_GENERAL},
+    {-117, 0, -1, CLI_ERR_INSERT_LIST},
+    {-158, 0, -1, CLI_ERR_DERIVED_LIST},
+    {-504, 0, -1, CLI_ERR_CURSOR_NAME},
+    {-952, 0, -1, CLI_ERR_TIMEOUT},
+    {236, 0, 0, CLI_ERR_NONE},
+    {237, 0, 0, CLI_ERR_NONE},
+    {238, 0, 0, CLI_ERR_NONE},
+    {239, 0, 0, CLI_ERR_NONE},
+    {0, 0, 0, 0},
+};
+
+namespace {
+
+struct cli_warning_state_entry {
+    char sqlstate[6];
+    int sqlwarn_index;
+    int32_t sqlcode;
+};
+const cli_warning_state_entry cli_warning_state_map[] = {{"01504", 4, 513}};
+
+const cli_sqlcode_entry* findRow(int32_t code, int16_t context) {
+    for (const cli_sqlcode_entry* row = cli_sqlcode_map; row->sqlcode != 0; ++row) {
+        if (row->sqlcode == code &&
+            (row->context == 0 || row->context == -1 || row->context == context))
+            return row;
+    }
+    return nullptr;
+}
+
+bool holdsCode(const uint32_t* list, uint32_t count, int32_t code) {
+    for (uint32_t i = 0; i < count; ++i)
+        if (static_cast<int32_t>(list[i]) == code) return true;
+    return false;
+}
+
+}  // namespace
+
+bool CLI_firstSqlcaToken(const SQLCA* sqlca, int32_t* out) {
+    int length = sqlca->sqlerrml;
+    if (length <= 0) return false;
+    if (length > static_cast<int>(sizeof sqlca->sqlerrmc)) length = sizeof sqlca->sqlerrmc;
+    int64_t value = 0;
+    bool negative = false;
+    int digits = 0;
+    for (int i = 0; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(sqlca->sqlerrmc[i]);
+        if (c == 0xFF) break;
+        if (i == 0 && (c == '-' || c == '+')) {
+            negative = c == '-';
+            continue;
+        }
+        if (c < '0' || c > '9' || digits >= 10) return false;
+        value = value * 10 + (c - '0');
+        ++digits;
+    }
+    if (digits == 0) return false;
+    if (negative) value = -value;
+    if (value < INT32_MIN || value > INT32_MAX) return false;
+    *out = static_cast<int32_t>(value);
+    return true;
+}
+
+int16_t CLI_mapSqlcode(SQLCA* sqlca, int16_t context, uint8_t cancel_flag,
+                       uint8_t ignore_warnings, const uint32_t* tolerated, uint32_t count,
+                       cli_diag_list* diag) {
+    CLI_traceEntry(CLI_TRC_FRAME, kTraceMap);
+    int32_t code = sqlca->sqlcode;
+    int16_t result;
+    bool tolerated_code = false;
+    if (code >= 0) {
+        if (ignore_warnings != 0) return CLI_traceExit(CLI_TRC_FRAME, kTraceMap, 0);
+        result = 1;
+    } else if (tolerated != nullptr && count > 0 && holdsCode(tolerated, count, code)) {
+        if (ignore_warnings != 0) return CLI_traceExit(CLI_TRC_FRAME, kTraceMap, 0);
+        tolerated_code = true;
+        result = 1;
+    } else {
+        result = -1;
+    }
+    int32_t lookup = code;
+    if (code == -969 || code == 965) {
+        int32_t carried = 0;
+        if (CLI_firstSqlcaToken(sqlca, &carried)) lookup = carried;
+    }
+    const cli_sqlcode_entry* row = findRow(lookup, context);
+    if (row != nullptr) {
+        int16_t error = row->driver_error;
+        if (lookup == -952 && cancel_flag == 1) error = CLI_ERR_CANCELLED;
+        if (error != CLI_ERR_NONE) {
+            char state[6] = {0};
+            CLI_lookupSqlstate(error, state, 5);
+            CLI_recordSqlcaError(sqlca, state, diag);
+        }
+        if (!tolerated_code) result = row->return_code;
+    } else {
+        char state[6] = {0};
+        std::memcpy(state, sqlca->sqlstate, 5);
+        CLI_recordSqlcaError(sqlca, state, diag);
+    }
+    return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceMap, result));
+}
+
+uint16_t CLI_postSqlcaWarnings(SQLCA* sqlca, int16_t context, uint8_t ignore_warnings,
+                               cli_diag_list* diag) {
+    CLI_traceEntry(CLI_TRC_FRAME, kTracePost);
+    if (ignore_warnings != 0) return static_cast<uint16_t>(CLI_traceExit(CLI_TRC_FRAME, kTracePost, 0));
+    bool warn = sqlca->sqlcode >= 1;
+    if (!warn) {
+        for (char flag : sqlca->sqlwarn)
+            if (flag != ' ' && flag != '\0') warn = true;
+    }
+    if (!warn) return static_cast<uint16_t>(CLI_traceExit(CLI_TRC_FRAME, kTracePost, 0));
+    CLI_mapWarningSqlstate(sqlca);
+    CLI_mapSqlcode(sqlca, context, 0, 0, nullptr, 0, diag);
+    return static_cast<uint16_t>(CLI_traceExit(CLI_TRC_FRAME, kTracePost, 1));
+}
+
+void CLI_mapWarningSqlstate(SQLCA* sqlca) {
+    for (const cli_warning_state_entry& row : cli_warning_state_map) {
+        if (sqlca->sqlwarn[row.sqlwarn_index] == 'W' &&
+            std::memcmp(sqlca->sqlstate, row.sqlstate, 5) == 0) {
+            sqlca->sqlcode = row.sqlcode;
+            return;
+        }
+    }
+}
+
+void CLI_fixWarningSqlcode(SQLCA* sqlca) {
+    if (sqlca->sqlcode != 965 || sqlca->sqlerrml <= 0) return;
+    int32_t carried = 0;
+    if (!CLI_firstSqlcaToken(sqlca, &carried)) return;
+    if (carried == 16 || carried == 464 || carried == 466) sqlca->sqlcode = carried;
+}
+
+void CLI_handleSevereSqlcode(int32_t sqlcode, cli_dbc* dbc, SQLCA* sqlca, cli_diag_list* diag) {
+    if (dbc == nullptr) return;
+    switch (sqlcode) {
+        case -30020: case -30080: case -30081: case -1224:
+        case -1032: case -1024: case -1023: case -900:
+            if (dbc->state == CLI_DBC_CONNECTED || dbc->state == CLI_DBC_KEPT_LINK) {
+                dbc->state = CLI_DBC_LOST;
+                if (dbc->env != nullptr && dbc->env->connected > 0) --dbc->env->connected;
+            }
+            [[fallthrough]];
+        case -911:
+            dbc->uow_open = 0;
+            dbc->driver_query_open = 0;
+            CLI_resetConnStatements(dbc, 1, sqlca, diag);
+            break;
+        case -805: case -818:
+            if (dbc->env == nullptr || dbc->env->connect_type != 2) CLI_autoBindPackages(dbc, diag);
+            break;
+        case -208:
+            dbc->sqlcode_208_seen = 1;
+            break;
+        default:
+            break;
+    }
+}
+
+namespace {
+
+void clearResultState(cli_stmt* stmt) {
+    stmt->state &= ~(CLI_STATE_RESULT | CLI_STATE_ON_ROW);
+}
+
+void resetToUnprepared(cli_stmt* stmt, cli_dbc* dbc) {
+    if (CLI_classInMask(dbc->server_class, CLI_SC_MASK_WS2) && stmt->data_stmt != 0)
+        clearResultState(stmt);
+    else
+        stmt->state = CLI_STATE_UNPREPARED;
+}
+
+const char* systemSchemaOf(uint32_t server_class) {
+    if (server_class == CLI_SC_HOSTSYS || server_class == CLI_SC_HOSTSYS_V5) return "SYSTEM";
+    if (server_class == CLI_SC_MIDRANGE_V31 || server_class == CLI_SC_MIDRANGE_V36) return "ZETLB";
+    return "SYSKRO";
+}
+
+}  // namespace
+
+int16_t CLI_resetConnStatements(cli_dbc* dbc, int16_t lost, SQLCA* sqlca, cli_diag_list* diag) {
+    CLI_traceEntry(CLI_TRC_FRAME, kTraceReset);
+    cli_env* env = dbc->env;
+    for (int32_t i = 0; i < dbc->stmt_list.used; ++i) {
+        cli_stmt* stmt = static_cast<cli_stmt*>(dbc->stmt_list.slots[i]);
+        if (stmt == nullptr) continue;
+        if (stmt->dbc != dbc && env != nullptr && env->multi_connect != 0 && env->connect_type != 2)
+            continue;
+        bool hold = stmt->options.cursor_hold != 0;
+        if (stmt->stmt_kind == CLI_STMT_CALL && stmt->result_sets > 0) {
+            if (lost != 0) {
+                stmt->current_result_set = stmt->result_sets;
+                clearResultState(stmt);
+                continue;
+            }
+            int16_t rc = CLI_closeProcResultSet(stmt, 3, sqlca, diag);
+            if (rc < 0) return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceReset, rc));
+            if (hold && stmt->stmt_kind != CLI_STMT_RESULT_SET) continue;
+            stmt->cursor_open = 0;
+            clearResultState(stmt);
+            stmt->row_buffer_size = 0;
+            stmt->row_counter = 0;
+            stmt->rows_fetched = 0;
+            stmt->cli_catalog_query_id = 0;
+            stmt->fetch_used = 0;
+            stmt->rowset_fetch_used = 0;
+            continue;
+        }
+        if (hold && lost == 0 && stmt->stmt_kind != CLI_STMT_RESULT_SET && stmt->cursor_open != 0) {
+            if (stmt->stmt_kind == CLI_STMT_SELECT && stmt->state != 3) continue;
+            resetToUnprepared(stmt, dbc);
+            continue;
+        }
+        stmt->cursor_open = 0;
+        int16_t rc = CLI_freeProcCatalogContext(stmt, diag);
+        if (rc != 0) return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceReset, rc));
+        resetToUnprepared(stmt, dbc);
+    }
+    if (dbc->server_class != CLI_SC_MIDRANGE &&
+        std::strcmp(dbc->catalog_schema, systemSchemaOf(dbc->server_class)) == 0)
+        std::memset(dbc->cli_section_in_use, 0, sizeof dbc->cli_section_in_use);
+    return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceReset, 0));
+}
+
+int16_t CLI_checkModuleResult(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) {
+    CLI_traceEntry(CLI_TRC_WORKER, kTraceCheck);
+    int32_t code = sqlca->sqlcode;
+    if (code == 100) return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceCheck, 100));
+    if (code == 2) return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceCheck, 0));
+    cli_dbc* dbc = stmt->dbc;
+    if (code != 0) {
+        if (code < 0) CLI_handleSevereSqlcode(code, dbc, sqlca, diag);
+        int16_t mapped = CLI_mapSqlcode(sqlca, CLI_CTX_ANY, stmt->cancel_requested,
+                                        dbc->ignore_warnings, dbc->warning_list,
+                                        dbc->warning_count, diag);
+        if (mapped != 0) return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceCheck, mapped));
+    }
+    int16_t result = static_cast<int16_t>(
+        CLI_postSqlcaWarnings(sqlca, CLI_CTX_ANY, dbc->ignore_warnings, diag));
+    return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceCheck, result));
+}
+
+int16_t CLI_nextGraphicMarkerCombination(cli_stmt* stmt, char* text) {
+    int n = stmt->graphic_count;
+    if (n <= 0 || text == nullptr) return 100;
+    int varied = n < CLI_GRAPHIC_RETRY_LITERALS ? n : CLI_GRAPHIC_RETRY_LITERALS;
+    uint64_t last = (uint64_t{1} << varied) - 1;
+    if (stmt->graphic_combination >= last) return 100;
+    uint64_t combination = stmt->graphic_combination;
+    size_t length = std::strlen(text);
+    for (int i = 0; i < varied; ++i) {
+        if (stmt->graphic_offsets[i] >= length) continue;
+        char mark = (combination >> i) & 1 ? 'G' : ' ';
+        text[stmt->graphic_offsets[i]] = mark;
+    }
+    stmt->graphic_combination = combination + 1;
+    return 0;
+}
+
+bool CLI_isGraphicRetryCode(int32_t sqlcode) {
+    return sqlcode == -401 || sqlcode == -408 || sqlcode == -415 || sqlcode == -440;
+}
