@@ -1,6 +1,7 @@
 // Prepared INSERT of 100,000 rows in one unit of work and a FETCH of them,
-// through the local server's engine and beside the same work on the SQLite
-// C API; prints the ratio of the two.
+// through the runtime interface alone (rtStartCall ... rtStopCall with
+// SQLDAs, as the driver calls it) and beside the same work on the SQLite C
+// API; prints the ratio of the two.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,7 +16,8 @@
 
 #include "server/srv_database.h"
 #include "server/srv_decimal.h"
-#include "server/srv_link.h"
+#include "app/db_directory.h"
+#include "vyrapp.h"
 
 namespace {
 
@@ -42,10 +44,27 @@ cli_program_id programId() {
 
 double g_engine = 0, g_raw = 0;
 
-void runEngine(benchmark::State& state) {
+int rtRun(uint16_t type, uint16_t section, cli_sqlda* sqlda, const char* text, SQLCA* ca) {
+    static const cli_program_id pgm = programId();
+    static cli_runtime_info info = {{'S', 'Q', 'L', 'A', 'R', 'T', 'I', 'N'}, 2, 0, {' ', ' ', ' ', ' '}};
+    rtStartCall(&pgm, &info, ca);
+    uint16_t in = 0, out = 0;
+    if (sqlda != nullptr) {
+        rtUseSqlda(CLI_LIST_SQLDA, sqlda, 0);
+        if (type == 25) out = CLI_LIST_SQLDA; else in = CLI_LIST_SQLDA;
+    }
+    if (text != nullptr) rtSetStatementText(0, text, 0);
+    int rc = rtCall(type, section, in, out, 0);
+    rtStopCall(0);
+    return rc;
+}
+
+// The same work as the driver does it: runtime calls with SQLDAs.
+void runRuntime(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Temp t;
+        setenv("VYRINSTANCE", t.dir.c_str(), 1);
         std::string file = t.dir + "/b.db";
         SQLCA ca;
         vyrsrv::createDatabaseFiles(file, &ca);
@@ -53,15 +72,26 @@ void runEngine(benchmark::State& state) {
         p.name = "SQLL16N3";
         p.token = "BENCHTOK";
         vyrsrv::bindPackage(file, p, &ca);
-        vyrsrv::DirectoryEntry e{"BENCH", "BENCH", file, "ws", "SERVER", ""};
-        vyrsrv::Link* l = vyrsrv::Link::open(e, "", "", false, &ca);
-        cli_program_id pgm = programId();
-        l->executeImmediate(pgm, "CREATE TABLE T (ID INTEGER, NAME VARCHAR(30), AMT DECIMAL(15,2))", &ca);
-        l->commit(&ca);
+        rt_db_dir_record e;
+        e.alias = e.database = "BENCH";
+        e.file = file;
+        std::string error;
+        rtDbDirAdd(e, &error);
+        char alias[19] = "BENCH";
+        rt_host_var var{460, 19, alias, nullptr};
+        static const cli_program_id pgm = programId();
+        rtStartCall(&pgm, nullptr, &ca);
+        rtAllocHostVars(CLI_LIST_INPUT, 1, 2, 0);
+        rtSetHostVars(CLI_LIST_INPUT, 0, 1, &var, 0);
+        if (rtCall(29, 4, CLI_LIST_INPUT, 0, 0) != 0) state.SkipWithError("connect failed");
+        rtStopCall(0);
+        rtRun(23, 397, nullptr, "CREATE TABLE T (ID INTEGER, NAME VARCHAR(30), AMT DECIMAL(15,2))", &ca);
+        rtRun(21, 0, nullptr, nullptr, &ca);
         state.ResumeTiming();
         auto start = std::chrono::steady_clock::now();
         std::vector<unsigned char> da(CLI_SQLDA_SIZE(3), 0);
         cli_sqlda* in = reinterpret_cast<cli_sqlda*>(da.data());
+        std::memcpy(in->sqldaid, CLI_SQLDA_EYE, 8);
         in->sqln = in->sqld = 3;
         int32_t id = 0;
         char name[32];
@@ -70,7 +100,7 @@ void runEngine(benchmark::State& state) {
         in->sqlvar[0] = {497, 4, &id, &ind[0], 0, {}};
         in->sqlvar[1] = {449, 30, name, &ind[1], 0, {}};
         in->sqlvar[2] = {485, static_cast<int16_t>(15 | 2 << 8), amt, &ind[2], 0, {}};
-        l->prepare(pgm, 1, "INSERT INTO T VALUES (?, ?, ?)", nullptr, nullptr, &ca);
+        rtRun(27, 1, nullptr, "INSERT INTO T VALUES (?, ?, ?)", &ca);
         for (int i = 0; i < kRows; ++i) {
             id = i;
             int n = std::snprintf(name + 2, 30, "name %d", i);
@@ -79,18 +109,18 @@ void runEngine(benchmark::State& state) {
             vyrsrv::Decimal d = vyrsrv::decimalFromInt(i);
             d.scale = 2;
             vyrsrv::packDecimal(d, 15, 2, amt);
-            if (l->execute(pgm, 1, in, &ca) != 0) state.SkipWithError("insert failed");
+            if (rtRun(24, 1, in, nullptr, &ca) != 0) state.SkipWithError("insert failed");
         }
-        l->commit(&ca);
-        l->prepare(pgm, 2, "SELECT ID, NAME, AMT FROM T", nullptr, nullptr, &ca);
-        l->open(pgm, 2, nullptr, false, &ca);
+        rtRun(21, 0, nullptr, nullptr, &ca);
+        rtRun(27, 2, nullptr, "SELECT ID, NAME, AMT FROM T", &ca);
+        rtRun(26, 2, nullptr, nullptr, &ca);
         int rows = 0;
-        while (l->fetch(pgm, 2, in, &ca) == 0) ++rows;
+        while (rtRun(25, 2, in, nullptr, &ca) == 0) ++rows;
         if (rows != kRows) state.SkipWithError("fetch count");
-        l->close(pgm, 2, &ca);
+        rtRun(20, 2, nullptr, nullptr, &ca);
         g_engine = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
-        delete l;
+        rtRun(29, 3, nullptr, nullptr, &ca);
         state.ResumeTiming();
     }
 }
@@ -138,13 +168,13 @@ void runRaw(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(runEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(runRuntime)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(runRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    if (g_raw > 0) std::printf("engine / raw SQLite: %.2f\n", g_engine / g_raw);
+    if (g_raw > 0) std::printf("runtime interface / raw SQLite: %.2f\n", g_engine / g_raw);
     benchmark::Shutdown();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "rt_backend.h"
@@ -79,6 +80,47 @@ void RtBackend::freeLocator(const rt_request&, SQLCA* sqlca) {
 
 void RtBackend::connection(const rt_request&, SQLCA* sqlca) {
     setOutcome(sqlca, -270, "42997", "CONNECTION");
+}
+
+void RtBackend::defaultDatabaseInfo(uint32_t, SQLCA* sqlca) {
+    setOutcome(sqlca, RT_SQLCODE_NO_CONNECTION, "08003", "no current link");
+}
+
+void RtBackend::bind(uint32_t, uint32_t, const vyr_bind_file&, SQLCA* sqlca) {
+    setOutcome(sqlca, -270, "42997", "BIND");
+}
+
+void rtBindOnCurrentLink(const vyr_bind_file& file, SQLCA* sqlca) {
+    if (sqlca == nullptr) return;
+    osInitSqlca(sqlca);
+    ContextPtr ctx = effectiveContext();
+    uint32_t link = 0;
+    bool lost = false;
+    {
+        StateLock lock;
+        link = ctx->current_link;
+        auto it = state().links.find(link);
+        if (it == state().links.end()) {
+            link = 0;
+        } else {
+            lost = it->second.lost;
+        }
+    }
+    if (link == 0) {
+        setOutcome(sqlca, RT_SQLCODE_NO_CONNECTION, "08003", "no current link");
+        return;
+    }
+    if (lost) {
+        setOutcome(sqlca, RT_SQLCODE_LINK_LOST, "08001", "link lost");
+        return;
+    }
+    BackendHold hold;
+    if (hold.backend() == nullptr) {
+        setOutcome(sqlca, RT_SQLCODE_SERVER_UNAVAILABLE, "57019", "no local server registered");
+        return;
+    }
+    std::lock_guard<std::mutex> serial(ctx->call_mutex);
+    hold.backend()->bind(ctx->id, link, file, sqlca);
 }
 
 int RtBackend::resultSetInfo(uint32_t, rt_result_set_info*, rt_result_set_column**, int32_t,

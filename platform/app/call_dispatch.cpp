@@ -243,7 +243,13 @@ void route(RtBackend* backend, rt_request& r, const Operation& op, const Context
         case 29:
             switch (r.section) {
                 case 0:
-                    if (requireLink(r, out)) backend->connectInfo(r.context, r.link, out);
+                    // Without a current link the backend answers for the
+                    // instance's default database, opening nothing.
+                    if (linkStatus(r.link) == LINK_NONE) {
+                        backend->defaultDatabaseInfo(r.context, out);
+                    } else if (requireLink(r, out)) {
+                        backend->connectInfo(r.context, r.link, out);
+                    }
                     return;
                 case 3:
                     closeCurrentLink(backend, r, out);
@@ -354,6 +360,7 @@ int dispatchCall(rt_request& r, bool has_text, const std::string& sequence_error
                 record.injected = true;
             }
         }
+        ctx->backend_async.store(out.sqlcode == 16);
         ctx->request_active.store(false);
         ctx->interrupt_requested.store(false);
     }

@@ -28,7 +28,14 @@ struct Sequence {
         called = false;
         error.clear();
         sqlca = nullptr;
+        // the request's vectors keep their room for the next call
+        std::vector<rt_call_list> lists = std::move(request.lists);
+        std::vector<rt_compound_item> compound = std::move(request.compound);
+        lists.clear();
+        compound.clear();
         request = rt_request{};
+        request.lists = std::move(lists);
+        request.compound = std::move(compound);
         text.clear();
         has_text = false;
         open_host_list = 0;

@@ -255,7 +255,8 @@ extern "C" int rtInterruptContext(uint32_t context, int32_t reserved, SQLCA* sql
         if (!c) return fail(sqlca, RT_SQLCODE_BAD_CONTEXT, "rtInterruptContext");
         link = c->current_link;
         c->interrupts.fetch_add(1);
-        if (!c->request_active.load()) return 0;
+        // A request answered 16 goes on in the backend between calls.
+        if (!c->request_active.load() && !c->backend_async.load()) return 0;
         c->interrupt_requested.store(true);
     }
     BackendHold hold;

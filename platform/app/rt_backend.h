@@ -26,6 +26,8 @@
 
 #include "vyrapp.h"
 
+struct vyr_bind_file;
+
 // One list of a call: host variables (rtAllocHostVars + rtSetHostVars) or an
 // SQLDA (rtUseSqlda).
 struct rt_call_list {
@@ -109,6 +111,11 @@ public:
     // gave them.
     virtual void connectInfo(uint32_t context, uint32_t link, SQLCA* sqlca) = 0;
 
+    // CONNECT without a database name in a context with no link: the facts
+    // of the instance's default database, without opening a link. Default:
+    // -1024 (no current link).
+    virtual void defaultDatabaseInfo(uint32_t context, SQLCA* sqlca);
+
     // Ends `link` for the reason given; the runtime forgets the link
     // whatever the outcome. For RT_CLOSE_LOST and RT_CLOSE_SHUTDOWN the SQLCA
     // is not read.
@@ -174,6 +181,11 @@ public:
     // the runtime handles itself. Default: not supported.
     virtual void connection(const rt_request& req, SQLCA* sqlca);
 
+    // Binds the package of a parsed bind file on the database of `link`
+    // (vyrabind's bindPackage): sqlcode 0 or +25 on success. Default: not
+    // supported.
+    virtual void bind(uint32_t context, uint32_t link, const vyr_bind_file& file, SQLCA* sqlca);
+
     // Result sets of the last CALL on `link` (rtGetResultSetInfo). Returns 0
     // and fills what is asked for (see vyrapp.h), non-zero on failure.
     // Default: no result sets.
@@ -189,6 +201,11 @@ public:
 // RT_SQLCODE_SERVER_UNAVAILABLE (-1032, 57019).
 void rtRegisterBackend(RtBackend* backend);
 RtBackend* rtRegisteredBackend();
+
+// Binds `file` on the calling context's current link through the backend,
+// serialised with the context's requests: -1024 without a current link,
+// -30081 on a lost one, -1032 with no backend.
+void rtBindOnCurrentLink(const vyr_bind_file& file, SQLCA* sqlca);
 
 // True once rtInterruptContext reached `context` during its current request;
 // a backend may poll it (for example from a progress handler).

@@ -24,6 +24,7 @@ struct Context {
     std::atomic<bool> live{true};
     std::atomic<bool> request_active{false};
     std::atomic<bool> interrupt_requested{false};
+    std::atomic<bool> backend_async{false};   // the last call answered 16: work goes on
     std::atomic<uint32_t> interrupts{0};
     std::mutex call_mutex;
     // Under the state lock:

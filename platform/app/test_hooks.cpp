@@ -42,17 +42,21 @@ std::vector<PendingInjection>& injections() {
 }
 
 std::atomic<uint64_t> g_sequence{0};
+// Injections waiting; lets every call without one skip the hook lock.
+std::atomic<size_t> g_pending{0};
 
 void addInjection(PendingInjection&& injection) {
     if (injection.remaining == 0) injection.remaining = 1;
     HookLock lock;
     injections().push_back(std::move(injection));
+    g_pending.store(injections().size());
 }
 
 // Counts one operation of `call_type` against every matching injection and
 // takes out the first one that fires. Others reaching their count on the
 // same operation wait for the next one.
 bool takeInjection(uint16_t call_type, bool is_call, PendingInjection* out) {
+    if (g_pending.load() == 0) return false;
     HookLock lock;
     std::vector<PendingInjection>& list = injections();
     bool fired = false;
@@ -74,6 +78,7 @@ bool takeInjection(uint16_t call_type, bool is_call, PendingInjection* out) {
         }
         *out = std::move(p);
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        g_pending.store(list.size());
         fired = true;
     }
     return fired;
@@ -175,6 +180,7 @@ size_t rtTestPendingInjections() {
 void rtTestClearInjections() {
     HookLock lock;
     injections().clear();
+    g_pending.store(0);
 }
 
 rt_test_context_info rtTestContextInfo(uint32_t context) {

@@ -1,5 +1,6 @@
 #include "srv_database.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,105 +16,17 @@
 
 namespace vyrsrv {
 
-const std::vector<Personality>& personalities() {
-    static const std::vector<Personality> list = {
-        {"ws", "QVYR/ORBA", "SQL08010", "current workstation server, line B"},
-        {"ws-b1", "QVYR/TOLM", "SQL01010", "earlier workstation server, line B"},
-        {"ws-b12", "QVYR/TOLM", "SQL01020", "earlier workstation server, line B 1.2"},
-        {"ws-h", "QVYR/TOLM MQ", "SQL01010", "earlier workstation server, line H"},
-        {"ws-a1", "QVYR/ZERA", "SQL01010", "earlier workstation server, line A"},
-        {"ws-a12", "QVYR/ZERA", "SQL01020", "earlier workstation server, line A 1.2"},
-        {"ws-a2", "QVYR/ZERA", "SQL02010", "workstation server, line A"},
-        {"ws-c", "QMERO/7 HLK", "SQL01000", "earlier workstation server, line C"},
-        {"ws-d1", "QVYR/SOVAK", "SQL01010", "earlier workstation server, line D"},
-        {"ws-d2", "QVYR/SOVAK", "SQL02010", "workstation server, line D"},
-        {"ws-e1", "QVYR/GERT", "SQL01010", "earlier workstation server, line E"},
-        {"ws-e2", "QVYR/GERT", "SQL02010", "workstation server, line E"},
-        {"ws-f", "QVYR/MUVO", "SQL05010", "workstation server, line F"},
-        {"ws-g", "QVYR/WEMA", "SQL05010", "workstation server, line G"},
-        {"mainframe", "QVYR", "PZQ03010", "mainframe server"},
-        {"mainframe-v4", "QVYR", "PZQ04010", "mainframe server, version 4"},
-        {"mainframe-v5", "QVYR", "PZQ05010", "mainframe server, version 5"},
-        {"hostsys", "QTARVO/KAPO", "KLT04010", "SYSTEM-catalog host server"},
-        {"hostsys-v5", "QTARVO/KAPO", "KLT05010", "SYSTEM-catalog host server, version 5"},
-        {"midrange", "QRN", "JWX03000", "early midrange server"},
-        {"midrange-v31", "QRN", "JWX03010", "midrange server 3.1"},
-        {"midrange-v36", "QRN", "JWX03060", "midrange server 3.6"},
-        {"unknown", "QXYZ/OTHER", "XYZ01010", "a server of no known family"},
-    };
-    return list;
-}
-
-const Personality* findPersonality(const std::string& name) {
-    for (const Personality& p : personalities())
-        if (name == p.name) return &p;
-    return nullptr;
-}
-
-const Personality& defaultPersonality() { return personalities().front(); }
-
 std::string instancePath() {
-    const char* v = std::getenv("VYRINSTANCE");
-    if (v && *v) return v;
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : ".") + "/vyrinst";
+    char path[4096];
+    if (osGetInstancePath(0, path, sizeof(path)) != 0) return std::string();
+    return path;
 }
 
-std::string directoryPath(const std::string& instance) { return instance + "/vyrdb.dir"; }
-
-// Fields are separated by tabs; tabs and newlines never occur in a field.
-bool loadDirectory(const std::string& instance, std::vector<DirectoryEntry>& out) {
-    out.clear();
-    std::ifstream in(directoryPath(instance));
-    if (!in) return access(directoryPath(instance).c_str(), F_OK) != 0;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        std::vector<std::string> f;
-        size_t a = 0;
-        while (true) {
-            size_t b = line.find('\t', a);
-            f.push_back(line.substr(a, b == std::string::npos ? std::string::npos : b - a));
-            if (b == std::string::npos) break;
-            a = b + 1;
-        }
-        if (f.size() < 4) continue;
-        DirectoryEntry e;
-        e.alias = f[0];
-        e.database = f[1];
-        e.file = f[2];
-        e.personality = f[3];
-        e.authentication = f.size() > 4 ? f[4] : "SERVER";
-        e.comment = f.size() > 5 ? f[5] : "";
-        out.push_back(e);
-    }
-    return true;
-}
-
-bool saveDirectory(const std::string& instance, const std::vector<DirectoryEntry>& entries) {
-    std::string path = directoryPath(instance);
-    std::string tmp = path + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        if (!out) return false;
-        out << "# alias\tdatabase\tfile\tpersonality\tauthentication\tcomment\n";
-        for (const DirectoryEntry& e : entries) {
-            for (const std::string* f : {&e.alias, &e.database, &e.file, &e.personality, &e.authentication, &e.comment})
-                if (f->find_first_of("\t\r\n") != std::string::npos) { out.close(); std::remove(tmp.c_str()); return false; }
-            out << e.alias << '\t' << e.database << '\t' << e.file << '\t' << e.personality << '\t' << e.authentication << '\t' << e.comment << '\n';
-        }
-        if (!out) return false;
-    }
-    return std::rename(tmp.c_str(), path.c_str()) == 0;
-}
-
-bool findDirectoryEntry(const std::string& instance, const std::string& alias, DirectoryEntry& out) {
-    std::vector<DirectoryEntry> all;
-    if (!loadDirectory(instance, all)) return false;
-    for (const DirectoryEntry& e : all)
-        if (e.alias == alias) { out = e; return true; }
-    return false;
+std::string databaseFilePath(const rt_db_dir_record& entry, const std::string& instance) {
+    if (!entry.file.empty()) return entry.file;
+    std::string name = entry.database.empty() ? entry.alias : entry.database;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return (instance.empty() ? instancePath() : instance) + "/" + name + ".db";
 }
 
 std::string systemFilePath(const std::string& db_file) { return db_file + ".sys"; }

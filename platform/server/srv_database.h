@@ -1,45 +1,25 @@
-// Databases of the local server: personalities, the instance's database
-// directory, database files with their system file (users and bound
-// packages, kept apart from user data), and package binding.
+// Databases of the local server: database files with their system file
+// (users and bound packages, kept apart from user data), and package
+// binding. The directory of aliases and the personality table are the
+// runtime's (app/db_directory.h, app/personality.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "../app/db_directory.h"
+#include "../app/personality.h"
 #include "vyrsys.h"
 
 namespace vyrsrv {
 
-// What CONNECT reports for a family and version of server.
-struct Personality {
-    const char* name;
-    const char* product;      // product text (fifth CONNECT token)
-    const char* product_id;   // sqlerrp: three letters, version, release, modification
-    const char* description;
-};
-const std::vector<Personality>& personalities();
-const Personality* findPersonality(const std::string& name);   // null when unknown
-const Personality& defaultPersonality();
-
-// One alias of the instance's database directory.
-struct DirectoryEntry {
-    std::string alias;          // upper case, at most 8 characters
-    std::string database;
-    std::string file;           // absolute path of the database file
-    std::string personality;
-    std::string authentication; // "SERVER" (users checked when there are any)
-    std::string comment;
-};
-
-std::string directoryPath(const std::string& instance);
-// Reads the directory (a missing file is an empty directory). False on a
-// file that cannot be read.
-bool loadDirectory(const std::string& instance, std::vector<DirectoryEntry>& out);
-bool saveDirectory(const std::string& instance, const std::vector<DirectoryEntry>& entries);
-bool findDirectoryEntry(const std::string& instance, const std::string& alias, DirectoryEntry& out);
-// The instance directory: $VYRINSTANCE, else $HOME/vyrinst.
+// The instance directory (osGetInstancePath: $VYRINSTANCE, else
+// $HOME/vyrinst); empty when unknown.
 std::string instancePath();
+// The database file of a directory entry: its file, else <instance>/<database>.db
+// (database name in lower case).
+std::string databaseFilePath(const rt_db_dir_record& entry, const std::string& instance);
 
 // Database files. The system file sits beside the database file.
 std::string systemFilePath(const std::string& db_file);

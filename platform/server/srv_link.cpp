@@ -44,19 +44,26 @@ constexpr uint16_t kExecImmediateSection = 397;
 Link* Link::connect(const std::string& instance, const std::string& alias, const std::string& user,
                     const std::string& password, bool exclusive, SQLCA* ca) {
     sqlcaReset(ca);
-    DirectoryEntry e;
-    if (!findDirectoryEntry(instance, upper(alias), e)) {
+    rt_db_dir_record e;
+    std::string error;
+    rt_dir_result found = rtDbDirFind(alias, &e, &error, instance);
+    if (found == RT_DIR_NOT_FOUND || found == RT_DIR_INVALID) {
         sqlcaSet(ca, -1013, "42705", {upper(alias)});
         return nullptr;
     }
+    if (found != RT_DIR_OK) {
+        sqlcaSet(ca, RT_SQLCODE_DIR_FILE_ERROR, "58031", {upper(alias)});
+        return nullptr;
+    }
+    e.file = databaseFilePath(e, instance);
     return open(e, user, password, exclusive, ca);
 }
 
-Link* Link::open(const DirectoryEntry& entry, const std::string& user, const std::string& password, bool exclusive, SQLCA* ca) {
+Link* Link::open(const rt_db_dir_record& entry, const std::string& user, const std::string& password, bool exclusive, SQLCA* ca) {
     sqlcaReset(ca);
-    const Personality* pers = findPersonality(entry.personality);
-    if (!pers) pers = &defaultPersonality();
-    std::memcpy(ca->sqlerrp, pers->product_id, 8);
+    const rt_personality* pers = rtFindPersonality(entry.personality.c_str());
+    if (!pers) pers = rtDefaultPersonality();
+    std::memcpy(ca->sqlerrp, pers->sqlerrp, 8);
     if (access(entry.file.c_str(), R_OK | W_OK) != 0 || access(systemFilePath(entry.file).c_str(), R_OK | W_OK) != 0) {
         sqlcaSet(ca, -1032, "57019", {entry.alias});
         return nullptr;
@@ -130,15 +137,12 @@ int Link::progress(void* self) { return static_cast<Link*>(self)->interrupt_requ
 
 void Link::stamp(SQLCA* ca) const {
     sqlcaReset(ca);
-    std::memcpy(ca->sqlerrp, personality_->product_id, 8);
+    std::memcpy(ca->sqlerrp, personality_->sqlerrp, 8);
 }
 
 void Link::connectFacts(SQLCA* ca) const {
-    stamp(ca);
-    ca->sqlerrd[0] = 1;
-    ca->sqlerrd[1] = 1;
     std::string db = entry_.database.empty() ? entry_.alias : entry_.database;
-    sqlcaSet(ca, 0, "00000", {"1", std::to_string(code_page_), user_, db, personality_->product});
+    rtFillConnectSqlca(*personality_, user_, db, ca);
 }
 
 int Link::reset(SQLCA* ca) {
@@ -725,6 +729,51 @@ int Link::executeImmediate(const cli_program_id& pgm, const char* text, SQLCA* c
     if (s->stmt) { sqlite3_finalize(s->stmt); s->stmt = nullptr; }
     s->prepared = false;
     return rc;
+}
+
+namespace {
+
+// The value of an input variable as the text of a register value.
+bool registerValueOf(const cli_sqlda* in, std::string* value) {
+    if (in == nullptr || in->sqld < 1) return false;
+    const cli_sqlvar& v = in->sqlvar[0];
+    if (v.sqldata == nullptr || ((v.sqltype & 1) && v.sqlind != nullptr && *v.sqlind < 0)) return false;
+    switch (v.sqltype & ~1) {
+    case SQLDA_INTEGER: { int32_t i; std::memcpy(&i, v.sqldata, 4); *value = std::to_string(i); return true; }
+    case SQLDA_SMALLINT: { int16_t i; std::memcpy(&i, v.sqldata, 2); *value = std::to_string(i); return true; }
+    case SQLDA_CSTRING: {
+        const char* p = static_cast<const char*>(v.sqldata);
+        *value = trimField(p, static_cast<size_t>(static_cast<uint16_t>(v.sqllen)));
+        return true;
+    }
+    default: return false;
+    }
+}
+
+}  // namespace
+
+int Link::executeStatic(const cli_program_id& pgm, uint16_t number, cli_sqlda* in, cli_sqlda* out, SQLCA* ca) {
+    std::lock_guard<std::recursive_mutex> g(op_mutex_);
+    stamp(ca);
+    if (!async_active_) interrupt_requested_ = false;
+    if (checkPackage(pgm, ca)) return ca->sqlcode;
+    Section* s = section(package(pgm), number, false);
+    if (!s || !s->prepared) { sqlcaSet(ca, -518, "07003", {}); return ca->sqlcode; }
+    if (s->tr.kind == StmtKind::SetRegister && s->tr.register_value == "?") {
+        std::string value;
+        if (!registerValueOf(in, &value)) { sqlcaSet(ca, -313, "07001", {}); return ca->sqlcode; }
+        return setRegister(s->tr.register_name, value, ca);
+    }
+    if (out == nullptr || s->tr.kind != StmtKind::Query) return runStatement(*s, in, ca);
+    // a singleton: open, one row, close
+    if (s->open) { sqlite3_reset(s->stmt); s->open = false; }
+    if (open(pgm, number, in, false, ca) != 0) return ca->sqlcode;
+    SQLCA row;
+    fetch(pgm, number, out, &row);
+    SQLCA closed;
+    close(pgm, number, &closed);
+    *ca = row;
+    return ca->sqlcode;
 }
 
 int Link::commit(SQLCA* ca) {

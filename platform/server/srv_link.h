@@ -46,7 +46,8 @@ public:
     // -1035 in use (exclusive mode), -10002 user or password wrong.
     static Link* connect(const std::string& instance, const std::string& alias, const std::string& user,
                          const std::string& password, bool exclusive, SQLCA* ca);
-    static Link* open(const DirectoryEntry& entry, const std::string& user, const std::string& password,
+    // CONNECT to a directory entry whose file is given (databaseFilePath).
+    static Link* open(const rt_db_dir_record& entry, const std::string& user, const std::string& password,
                       bool exclusive, SQLCA* ca);
     ~Link() override;
     Link(const Link&) = delete;
@@ -67,6 +68,11 @@ public:
     int close(const cli_program_id& pgm, uint16_t section, SQLCA* ca);
     int execute(const cli_program_id& pgm, uint16_t section, cli_sqlda* in, SQLCA* ca);
     int executeImmediate(const cli_program_id& pgm, const char* text, SQLCA* ca);
+    // A bound static section run with host variables: `in` carries the
+    // input list (may be null); with `out` the section's single row goes
+    // there (+100 when there is none). SET sections take their value from
+    // the first input variable.
+    int executeStatic(const cli_program_id& pgm, uint16_t section, cli_sqlda* in, cli_sqlda* out, SQLCA* ca);
     int commit(SQLCA* ca);
     int rollback(SQLCA* ca);
     // Atomic: one savepoint, the first failure undoes all. Non-atomic: every
@@ -91,8 +97,8 @@ public:
     bool inUnitOfWork() const { return in_txn_; }
     bool exclusive() const { return exclusive_; }
     const std::string& user() const { return user_; }
-    const DirectoryEntry& entry() const { return entry_; }
-    const Personality& personality() const { return *personality_; }
+    const rt_db_dir_record& entry() const { return entry_; }
+    const rt_personality& personality() const { return *personality_; }
     sqlite3* handle() const { return db_; }
 
     bool cursorRowid(const std::string& cursor, int64_t& rowid, int& sqlcode, const char*& sqlstate) override;
@@ -150,8 +156,8 @@ private:
     int lock_fd_ = -1;
     bool exclusive_ = false;
     bool in_txn_ = false;
-    DirectoryEntry entry_;
-    const Personality* personality_ = nullptr;
+    rt_db_dir_record entry_;
+    const rt_personality* personality_ = nullptr;
     std::string user_;
     uint32_t code_page_ = 1208;
     std::map<std::string, std::string> registers_;

@@ -88,7 +88,7 @@ protected:
         instance = tmpl;
         setenv("VYRINSTANCE", instance.c_str(), 1);
         dbfile = instance + "/sample.db";
-        createDatabase("SAMPLE", dbfile, "ws", true);
+        createDatabase("SAMPLE", dbfile, "", true);
     }
     void TearDown() override {
         std::error_code ec;
@@ -98,10 +98,13 @@ protected:
     void createDatabase(const std::string& alias, const std::string& file, const std::string& personality, bool bind) {
         SQLCA ca;
         ASSERT_EQ(vyrsrv::createDatabaseFiles(file, &ca), 0);
-        std::vector<vyrsrv::DirectoryEntry> dir;
-        vyrsrv::loadDirectory(instance, dir);
-        dir.push_back({alias, alias, file, personality, "SERVER", ""});
-        ASSERT_TRUE(vyrsrv::saveDirectory(instance, dir));
+        rt_db_dir_record entry;
+        entry.alias = alias;
+        entry.database = alias;
+        entry.file = file;
+        entry.personality = personality;
+        std::string error;
+        ASSERT_EQ(rtDbDirAdd(entry, &error, instance), RT_DIR_OK) << error;
         if (!bind) return;
         int iso[] = {2, 8, 1, 4, 32};
         for (int i = 0; i < 5; ++i) {

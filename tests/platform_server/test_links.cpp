@@ -25,8 +25,8 @@ std::vector<std::string> tokens(const SQLCA& ca) {
 
 TEST_F(ServerTest, ConnectReportsThePersonalityFacts) {
     createDatabase("HOSTDB", instance + "/host.db", "mainframe-v5", false);
-    struct Case { const char* alias; const char* product; const char* sqlerrp; };
-    const Case cases[] = {{"SAMPLE", "QVYR/ORBA", "SQL08010"}, {"HOSTDB", "QVYR", "PZQ05010"}};
+    struct Case { const char* alias; const char* product; const char* sqlerrp; const char* ccsid; };
+    const Case cases[] = {{"SAMPLE", "QVYR/ORBA", "SQL08012", "1208"}, {"HOSTDB", "QVYR", "PZQ05010", "37"}};
     for (const Case& c : cases) {
         SQLCA ca;
         std::unique_ptr<vyrsrv::Link> l(vyrsrv::Link::connect(instance, c.alias, "", "", false, &ca));
@@ -35,7 +35,7 @@ TEST_F(ServerTest, ConnectReportsThePersonalityFacts) {
         EXPECT_EQ(std::string(ca.sqlerrp, 8), c.sqlerrp);
         auto t = tokens(ca);
         ASSERT_EQ(t.size(), 5u);
-        EXPECT_EQ(t[1], "1208");
+        EXPECT_EQ(t[1], c.ccsid);
         EXPECT_EQ(t[3], c.alias);
         EXPECT_EQ(t[4], c.product);
         EXPECT_EQ(ca.sqlerrd[0], 1);
@@ -92,7 +92,7 @@ TEST_F(ServerTest, ExclusiveModeRefusesASecondLink) {
 }
 
 TEST_F(ServerTest, PackagesMustBeBoundWithTheirToken) {
-    createDatabase("FRESH", instance + "/fresh.db", "ws", false);
+    createDatabase("FRESH", instance + "/fresh.db", "", false);
     auto link = connect("FRESH");
     ASSERT_TRUE(link);
     SQLCA ca;

@@ -44,7 +44,7 @@ TEST_F(ServerTest, SqlErrorsMapToSqlcodeAndSqlstate) {
         exec(*link, c.sql, &ca);
         EXPECT_EQ(ca.sqlcode, c.sqlcode) << c.sql;
         EXPECT_EQ(state(ca), c.sqlstate) << c.sql;
-        EXPECT_EQ(std::string(ca.sqlerrp, 8), "SQL08010") << c.sql;
+        EXPECT_EQ(std::string(ca.sqlerrp, 8), "SQL08012") << c.sql;
     }
     // a runtime error during fetch: division by zero
     SQLCA ca;

@@ -1,0 +1,158 @@
+// CONNECT through the runtime: the facts of each personality, connect
+// function 0 with and without a link, users, exclusive mode, CONNECT RESET,
+// SET CONNECTION and RELEASE.
+#include "runtime_fixture.h"
+
+using namespace rttest;
+
+TEST_F(RuntimeServerTest, EachPersonalityAnswersItsFacts) {
+    struct Case {
+        const char* alias;
+        const char* personality;
+        const char* sqlerrp;
+        const char* ccsid;
+        const char* product;
+    };
+    const Case cases[] = {
+        {"SAMPLE", "", "SQL08012", "1208", "QVYR/ORBA"},
+        {"HOSTV5", "mainframe-v5", "PZQ05010", "37", "QVYR"},
+        {"DBCSHOST", "mainframe-v4-dbcs", "PZQ04010", "5035", "QVYR"},
+        {"SYSHOST", "hostsys", "KLT04010", "37", "QTARVO/KAPO"},
+        {"MID36", "midrange-v36", "JWX03060", "37", "QRN"},
+        {"OTHER", "unknown", "OTH01000", "1208", "QOTHER/SQL"},
+    };
+    for (const Case& c : cases) {
+        if (std::strcmp(c.alias, "SAMPLE") != 0) createDatabase(c.alias, c.personality);
+        SQLCA ca;
+        ASSERT_EQ(connect(4, c.alias, "", "", &ca), 0) << c.alias;
+        EXPECT_EQ(std::string(ca.sqlerrp, 8), c.sqlerrp) << c.alias;
+        std::vector<std::string> t = tokens(ca);
+        ASSERT_EQ(t.size(), 5u) << c.alias;
+        EXPECT_EQ(t[0], "1");
+        EXPECT_EQ(t[1], c.ccsid) << c.alias;
+        EXPECT_EQ(t[3], c.alias);
+        EXPECT_EQ(t[4], c.product) << c.alias;
+        EXPECT_EQ(ca.sqlerrd[0], 1);
+        EXPECT_EQ(ca.sqlerrd[1], 1);
+        // every token ends with the separator, the last one included
+        ASSERT_GT(ca.sqlerrml, 0);
+        EXPECT_EQ(ca.sqlerrmc[ca.sqlerrml - 1], SQLCA_TOKEN_SEPARATOR);
+
+        // CONNECT without a database: the same facts, no new link
+        uint32_t link = 0;
+        rtGetConnectionHandle(&link);
+        SQLCA info;
+        ASSERT_EQ(call(cs, 29, 0, nullptr, nullptr, nullptr, &info), 0);
+        EXPECT_EQ(std::string(info.sqlerrp, 8), c.sqlerrp);
+        EXPECT_EQ(tokens(info), t);
+        uint32_t after = 0;
+        rtGetConnectionHandle(&after);
+        EXPECT_EQ(after, link);
+        ASSERT_EQ(call(cs, 29, 3), 0);
+    }
+}
+
+TEST_F(RuntimeServerTest, ConnectWithoutLinkAnswersForTheDefaultDatabase) {
+    createDatabase("HOSTV5", "mainframe-v5");
+    SQLCA ca;
+    ASSERT_EQ(call(cs, 29, 0, nullptr, nullptr, nullptr, &ca), 0);
+    EXPECT_EQ(std::string(ca.sqlerrp, 8), "SQL08012");
+    EXPECT_EQ(tokens(ca)[3], "SAMPLE");
+    setenv("VYRDEFAULTDB", "hostv5", 1);
+    ASSERT_EQ(call(cs, 29, 0, nullptr, nullptr, nullptr, &ca), 0);
+    unsetenv("VYRDEFAULTDB");
+    EXPECT_EQ(std::string(ca.sqlerrp, 8), "PZQ05010");
+    EXPECT_EQ(tokens(ca)[3], "HOSTV5");
+    uint32_t link = 1;
+    rtGetConnectionHandle(&link);
+    EXPECT_EQ(link, 0u);   // nothing was opened
+}
+
+TEST_F(RuntimeServerTest, UsersAreCheckedAndFailuresHaveTheirCodes) {
+    SQLCA ca;
+    ASSERT_EQ(vyrsrv::addUser(instance.path("SAMPLE.db"), "ALICE", "s3cret", &ca), 0);
+    struct Case {
+        uint16_t function;
+        const char* alias;
+        const char* user;
+        const char* password;
+        int sqlcode;
+        const char* sqlstate;
+    };
+    const Case cases[] = {
+        {5, "SAMPLE", "alice", "wrong", -10002, "28000"},
+        {5, "SAMPLE", "bob", "s3cret", -10002, "28000"},
+        {4, "SAMPLE", "", "", -10002, "28000"},     // users exist: one must be named
+        {2, "SAMPLE", "alice", "", -10002, "28000"},
+        {4, "NOSUCH", "", "", -1013, "42705"},
+        {5, "SAMPLE", "alice", "s3cret", 0, "00000"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(connect(c.function, c.alias, c.user, c.password, &ca), c.sqlcode) << c.alias << " " << c.user;
+        EXPECT_EQ(sqlstate(ca), c.sqlstate) << c.user;
+    }
+    EXPECT_EQ(tokens(ca)[2], "ALICE");
+    // a database whose file went away: the server of that database is down
+    ASSERT_EQ(call(cs, 29, 3), 0);
+    std::filesystem::remove(instance.path("SAMPLE.db"));
+    EXPECT_EQ(connect(5, "SAMPLE", "alice", "s3cret", &ca), -1032);
+}
+
+TEST_F(RuntimeServerTest, ExclusiveModeRefusesASecondLink) {
+    SQLCA ca;
+    ASSERT_EQ(connect(1, "SAMPLE"), 0);
+    EXPECT_EQ(connect(4, "SAMPLE", "", "", &ca), -1035);
+    EXPECT_EQ(connect(1, "SAMPLE", "", "", &ca), -1035);
+    ASSERT_EQ(call(cs, 29, 3), 0);
+    // once the exclusive link is gone, two shared ones live at once
+    ASSERT_EQ(connect(4, "SAMPLE"), 0);
+    ASSERT_EQ(connect(4, "SAMPLE"), 0);
+    EXPECT_EQ(connect(1, "SAMPLE", "", "", &ca), -1035);
+}
+
+TEST_F(RuntimeServerTest, ConnectResetRollsBackOpenWork) {
+    connectBound();
+    ASSERT_EQ(exec("CREATE TABLE T (ID INTEGER)"), 0);
+    ASSERT_EQ(commit(), 0);
+    ASSERT_EQ(exec("INSERT INTO T VALUES (1)"), 0);
+    EXPECT_EQ(rtInUnitOfWork(), 1);
+    ASSERT_EQ(call(cs, 29, 3), 0);
+    EXPECT_EQ(rtInUnitOfWork(), 0);
+    ASSERT_EQ(connect(4, "SAMPLE"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM T"), "0");
+}
+
+TEST_F(RuntimeServerTest, SetConnectionAndRelease) {
+    createDatabase("OTHERDB", "");
+    connectBound();
+    ASSERT_EQ(exec("CREATE TABLE WHERE_AM_I (NAME VARCHAR(10))"), 0);
+    ASSERT_EQ(exec("INSERT INTO WHERE_AM_I VALUES ('sample')"), 0);
+    ASSERT_EQ(commit(), 0);
+    uint32_t first = 0, second = 0;
+    rtGetConnectionHandle(&first);
+    ASSERT_EQ(connect(4, "OTHERDB"), 0);
+    ASSERT_EQ(bind(cs), 0);
+    rtGetConnectionHandle(&second);
+    EXPECT_NE(first, second);
+
+    auto control = [&](uint16_t function, const char* alias, SQLCA* ca) {
+        char a[19] = {};
+        std::strncpy(a, alias, sizeof a - 1);
+        rt_host_var var{460, 19, a, nullptr};
+        rtStartCall(&ws.id, &ws.info, ca);
+        rtAllocHostVars(CLI_LIST_INPUT, 1, function == 29 ? 11 : 12, 0);
+        rtSetHostVars(CLI_LIST_INPUT, 0, 1, &var, 0);
+        int rc = rtCall(40, function, CLI_LIST_INPUT, 0, 0);
+        rtStopCall(0);
+        return rc;
+    };
+    SQLCA ca;
+    ASSERT_EQ(control(29, "SAMPLE", &ca), 0);
+    EXPECT_EQ(scalar("SELECT NAME FROM WHERE_AM_I"), "sample");
+    EXPECT_EQ(control(29, "NOSUCH", &ca), RT_SQLCODE_CONNECTION_UNKNOWN);
+    ASSERT_EQ(control(23, "OTHERDB", &ca), 0);
+    EXPECT_EQ(control(29, "OTHERDB", &ca), RT_SQLCODE_CONNECTION_UNKNOWN);
+    uint32_t now = 0;
+    rtGetConnectionHandle(&now);
+    EXPECT_EQ(now, first);
+}

@@ -1,0 +1,82 @@
+// vyrdb end to end: the built tool creates a database, adds a user, runs
+// DDL and DML and prints a query's rows exactly.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <sys/wait.h>
+
+#include "temp_instance.h"
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+};
+
+// Runs vyrdb with `args` (shell words, quoted by the caller), `input` on its
+// standard input; standard error goes with standard output.
+ToolRun vyrdb(const CliTempInstance& instance, const std::string& args, const std::string& input = "") {
+    instance.write("stdin.txt", input);
+    std::string command = std::string(VYR_BINARY_DIR) + "/bin/vyrdb " + args + " < '" +
+                          instance.path("stdin.txt") + "' 2>&1";
+    ToolRun r;
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+}  // namespace
+
+TEST(VyrdbTool, CreatesRunsSqlAndPrintsRowsExactly) {
+    CliTempInstance instance;
+    unsetenv("VYRPASSWORD");
+    ToolRun r = vyrdb(instance, "create shop --personality mainframe-v5");
+    ASSERT_EQ(r.status, 0) << r.out;
+    r = vyrdb(instance, "list");
+    EXPECT_NE(r.out.find("SHOP      SHOP      mainframe-v5"), std::string::npos) << r.out;
+    ASSERT_EQ(vyrdb(instance, "adduser shop clerk", "pa55word\n").status, 0);
+
+    instance.write("setup.sql",
+                   "CREATE TABLE ITEM (ID INTEGER NOT NULL, NAME VARCHAR(20), PRICE DECIMAL(7,2));\n"
+                   "-- two rows, one without a price\n"
+                   "INSERT INTO ITEM VALUES (1, 'pen; blue', 1.50), (2, 'ink', NULL);\n"
+                   "UPDATE ITEM SET PRICE = 12.25 WHERE ID = 2;\n");
+    r = vyrdb(instance, "exec shop --user clerk -f '" + instance.path("setup.sql") + "'", "pa55word\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    setenv("VYRPASSWORD", "pa55word", 1);
+    r = vyrdb(instance, "exec shop --user clerk \"SELECT ID, NAME, PRICE FROM ITEM ORDER BY ID\"");
+    unsetenv("VYRPASSWORD");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out,
+              "ID  NAME       PRICE\n"
+              "--  ---------  -----\n"
+              "1   pen; blue  1.50\n"
+              "2   ink        12.25\n"
+              "\n"
+              "  2 record(s) selected.\n"
+              "\n");
+
+    // errors: sqlcode, SQLSTATE and message, and a non-zero status
+    r = vyrdb(instance, "exec shop --user clerk \"SELECT NOPE FROM ITEM\"", "pa55word\n");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("SQLCODE -206 SQLSTATE 42703"), std::string::npos) << r.out;
+    r = vyrdb(instance, "exec shop --user clerk \"SELECT 1 FROM ITEM\"", "wrong\n");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("SQLSTATE 28000"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("wrong"), std::string::npos);   // the password is never shown
+
+    EXPECT_EQ(vyrdb(instance, "exec --help").status, 0);
+    EXPECT_NE(vyrdb(instance, "create").status, 0);
+    EXPECT_NE(vyrdb(instance, "create shop").status, 0);   // already there
+    ASSERT_EQ(vyrdb(instance, "drop shop").status, 0);
+    EXPECT_FALSE(instance.exists("shop.db"));
+}
