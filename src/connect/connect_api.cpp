@@ -5,6 +5,10 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include "connect/connect_worker.h"
+#include "connect/disconnect.h"
+#include "connect/get_functions.h"
+#include "connect/transact.h"
 #include "frame/api_frame.h"
 #include "frame/api_functions.h"
 #include "frame/cli_trace_api.h"
@@ -22,7 +26,8 @@ SQLRETURN SQL_API SQLConnect(SQLHDBC ConnectionHandle, SQLCHAR* ServerName, SQLS
                 CLI_traceLeaveSQLConnect(rc);
         },
         [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
+            return CLI_connectApiWorker(&call, ServerName, NameLength1, UserName, NameLength2,
+                                        Authentication, NameLength3);
         });
 }
 
@@ -51,7 +56,7 @@ SQLRETURN SQL_API SQLDisconnect(SQLHDBC ConnectionHandle) {
                 CLI_traceLeaveSQLDisconnect(rc);
         },
         [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
+            return CLI_disconnectApiWorker(&call);
         });
 }
 
@@ -65,7 +70,7 @@ SQLRETURN SQL_API SQLSetConnection(SQLHDBC hdbc) {
                 CLI_traceLeaveSQLSetConnection(rc);
         },
         [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
+            return CLI_setConnectionApiWorker(&call);
         });
 }
 
@@ -114,7 +119,7 @@ SQLRETURN SQL_API SQLGetFunctions(SQLHDBC ConnectionHandle, SQLUSMALLINT Functio
                 CLI_traceLeaveSQLGetFunctions(rc, FunctionId, Supported);
         },
         [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
+            return CLI_getFunctionsApiWorker(&call, FunctionId, Supported);
         });
 }
 
@@ -131,7 +136,7 @@ SQLRETURN SQL_API SQLTransact(SQLHENV EnvironmentHandle, SQLHDBC ConnectionHandl
                 CLI_traceLeaveSQLTransact(rc);
         },
         [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
+            return CLI_transactApiWorker(&call, CompletionType);
         });
 }
 

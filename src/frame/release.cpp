@@ -4,8 +4,11 @@
 
 #include <cstring>
 
+#include "connect/catalog_close.h"
 #include "connect/datasource_settings.h"
 #include "connect/server_class.h"
+#include "connect/server_connection.h"
+#include "connect/transact.h"
 #include "exec/codepage_scan.h"
 #include "exec/sqlda.h"
 #include "frame/api_frame.h"
@@ -355,15 +358,45 @@ int freeOwnedFields(cli_dbc* dbc, cli_diag_list* diag) {
 
 }  // namespace
 
-// ---- Server-side steps that come with connections: nothing yet -------------------
+// ---- Steps that come with later parts: nothing yet --------------------------------
 
-int16_t CLI_releaseServerCursor(cli_stmt*, SQLCA*, cli_diag_list*) { return SQL_SUCCESS; }
-int16_t CLI_releaseCatalogCursor(cli_stmt*, SQLCA*, cli_diag_list*) { return SQL_SUCCESS; }
-int16_t CLI_releaseCommitAfterClose(cli_env*, cli_dbc*, cli_diag_list*) { return SQL_SUCCESS; }
-int16_t CLI_releaseCursorSection(cli_stmt*, cli_diag_list*) { return SQL_SUCCESS; }
-int16_t CLI_releaseProcCatalogContext(cli_stmt*, cli_diag_list*) { return SQL_SUCCESS; }
+int16_t CLI_releaseServerCursor(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) {
+    if (stmt->stmt_kind == KIND_CALL) return CLI_closeProcResultSet(stmt, 2, sqlca, diag);
+    return CLI_closeSection(stmt, sqlca, diag);
+}
+
+int16_t CLI_releaseCatalogCursor(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) {
+    if (stmt->dbc == nullptr) return SQL_SUCCESS;
+    cli_catalog_close_fn close = CLI_catalogCloseFor(stmt->dbc->server_class);
+    return close != nullptr ? close(stmt, sqlca, diag) : SQL_SUCCESS;
+}
+
+int16_t CLI_releaseCommitAfterClose(cli_env* env, cli_dbc* dbc, cli_diag_list* diag) {
+    return CLI_transactWorker(env, dbc, CLI_TXN_COMMIT, &dbc->sqlca, diag);
+}
+
+int16_t CLI_releaseCursorSection(cli_stmt* stmt, cli_diag_list* diag) {
+    // A kept statement whose connection is gone holds no section.
+    if (stmt->dbc == nullptr) {
+        stmt->section = 0;
+        return SQL_SUCCESS;
+    }
+    return CLI_freeCursorSection(stmt, diag);
+}
+
+int16_t CLI_releaseProcCatalogContext(cli_stmt* stmt, cli_diag_list* diag) {
+    return CLI_freeProcCatalogContext(stmt, diag);
+}
+
 int16_t CLI_releasePutDataStates(cli_stmt*, void*, cli_diag_list*) { return SQL_SUCCESS; }
-int16_t CLI_releaseServerLink(cli_dbc*, SQLCA*, cli_diag_list*) { return SQL_SUCCESS; }
+
+int16_t CLI_releaseServerLink(cli_dbc* dbc, SQLCA* sqlca, cli_diag_list* diag) {
+    const int16_t closed = CLI_closeServerConnection(dbc, sqlca, diag);
+    // A link found lost is gone anyway: the block is still released.
+    if (closed < 0 && dbc->state != CLI_DBC_LOST) return SQL_ERROR;
+    if (CLI_resetConnectionSettings(dbc, diag) != 0) return SQL_ERROR;
+    return SQL_SUCCESS;
+}
 
 int16_t CLI_releaseDirScan(cli_env* env, cli_diag_list* diag) {
     if (!env->dir_scan_open) return SQL_SUCCESS;

@@ -83,7 +83,11 @@ TEST_P(ReleaseTest, CloseEndsTheResultButKeepsThePreparedState) {
     CLI_allocMemory(&stmt->row_buffer, 64, nullptr);
     stmt->row_buffer_size = 64;
     dbc->uow_open = 1;
+    // No server link stands behind this connection: with the connection
+    // not connected, the close ends the result locally and sends nothing.
+    dbc->state = CLI_DBC_ALLOCATED;
     EXPECT_EQ(SQLFreeStmt(CLI_handleToOdbc(stmt->handle), SQL_CLOSE), SQL_SUCCESS);
+    dbc->state = CLI_DBC_CONNECTED;
     EXPECT_EQ(stmt->state, CLI_STATE_PREPARED);
     EXPECT_EQ(stmt->cursor_open, 0);
     EXPECT_EQ(stmt->rows_fetched, 0);

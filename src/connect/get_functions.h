@@ -1,0 +1,21 @@
+// SQLGetFunctions: which API functions a connection may call, by server
+// class and two connection settings.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/api_frame.h"
+#include "frame/handle_blocks.h"
+
+// Words of the bit map SQL_API_ODBC3_ALL_FUNCTIONS asks for.
+constexpr uint16_t CLI_ODBC3_FUNCTION_WORDS = 250;
+
+// *out := 1 when the function id is supported on the connection, else 0.
+// Id 0 (SQL_API_ALL_FUNCTIONS) fills out[1] to out[72]; id 999
+// (SQL_API_ODBC3_ALL_FUNCTIONS) fills the 250-word bit map of every id
+// below 4000. Result 0.
+int16_t CLI_getFunctionsWorker(cli_dbc* dbc, int16_t function, uint16_t* out, uint8_t nested);
+
+// SQLGetFunctions after the frame: S1010 unless connected, 40003 for a lost
+// link, S1009 for a null answer pointer, then the worker.
+int16_t CLI_getFunctionsApiWorker(cli_api_call* call, uint16_t function, uint16_t* supported);

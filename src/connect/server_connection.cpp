@@ -1,0 +1,196 @@
+// Opening and closing the server link of a connection.
+
+#include "connect/server_connection.h"
+
+#include <cstring>
+
+#include "connect/connect_latch.h"
+#include "connect/server_class_detect.h"
+#include "frame/diagnostics.h"
+#include "frame/handle_tables.h"
+#include "frame/svc_trace.h"
+#include "server/dynamic_modules.h"
+#include "server/sqlca_mapping.h"
+#include "server/statement_ops.h"
+#include "server/static_module.h"
+#include "vyrapp.h"
+
+namespace {
+
+constexpr uint32_t TRC_OPEN = 76;    // component 42
+constexpr uint32_t TRC_CLOSE = 77;   // component 42
+// Data point of the open: the class the server was given (u32), written
+// whenever tracing is on, so a trace shows which server a link reached.
+constexpr uint32_t TRC_KIND_SERVER_CLASS = 0x31;
+constexpr uint32_t TRC_PROBE_SERVER_CLASS = 1;
+
+int16_t traced(uint32_t function, int16_t rc) {
+    return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, function, rc));
+}
+
+bool isEmpty(const char* s) { return s == nullptr || s[0] == '\0'; }
+
+size_t textLength(const char* s) { return s == nullptr ? 0 : std::strlen(s); }
+
+// The name the CONNECT names: the database alias when one is set.
+const char* connectName(const cli_dbc* dbc) {
+    return !isEmpty(dbc->db_alias) ? dbc->db_alias : dbc->data_source;
+}
+
+int16_t mapConnectOutcome(cli_dbc* dbc, SQLCA* sqlca, int16_t context, cli_diag_list* diag) {
+    return CLI_mapSqlcode(sqlca, context, 0, dbc->ignore_warnings, dbc->warning_list,
+                          dbc->warning_count, diag);
+}
+
+// The values the host variables of the chosen form would have to hold: a
+// longer one is refused with S1090 rather than cut.
+bool namesFitHostVariables(cli_dbc* dbc, int16_t form, const char* name) {
+    if (form == CLI_CONNECT_FORM_CURRENT) return true;
+    bool fits = textLength(name) <= CLI_CONNECT_ALIAS_MAX;
+    if (form == CLI_CONNECT_FORM_SHARE_USER || form == CLI_CONNECT_FORM_EXCLUSIVE_USER)
+        fits = fits && textLength(dbc->uid) <= CLI_CONNECT_USER_MAX &&
+               textLength(dbc->pwd) <= CLI_CONNECT_PASSWORD_MAX;
+    if (!fits) CLI_recordDriverError(CLI_ERR_LENGTH, &dbc->diag);
+    return fits;
+}
+
+// The client settings of the environment's connect type go to the runtime.
+int16_t applyClientSettings(cli_env* env, cli_dbc* dbc) {
+    rt_client_setting settings[6];
+    const uint16_t count = CLI_buildClientSettings(env, dbc, settings);
+    env->syncpoint_refused = 0;
+    const int rc = rtSetClientSettings(settings, count, &dbc->sqlca);
+    if (env->connect_type == 2) {
+        if (rc != 0 && dbc->sqlca.sqlcode == -30090 && CLI_isSyncPointRefusal(env, &dbc->sqlca)) {
+            env->syncpoint_refused = 1;
+            std::memset(&dbc->sqlca, 0, sizeof dbc->sqlca);
+            return 0;
+        }
+    }
+    if (rc != 0 || dbc->sqlca.sqlcode != 0) {
+        if (dbc->sqlca.sqlcode == 0) dbc->sqlca.sqlcode = rc;
+        if (mapConnectOutcome(dbc, &dbc->sqlca, CLI_CTX_CONNECT, &dbc->diag) < 0) return -1;
+    }
+    if (env->connect_type != 2 && rtInitClient() != 0) {
+        CLI_recordDriverError(CLI_ERR_SYSTEM, &dbc->diag);
+        return -1;
+    }
+    std::memset(&dbc->sqlca, 0, sizeof dbc->sqlca);
+    return 0;
+}
+
+// Whether any connection of the environment other than `self` holds a link.
+bool otherLinksOpen(const cli_env* env, const cli_dbc* self) {
+    cli_handle_table* table = nullptr;
+    if (CLI_getHandleTable(CLI_HANDLE_DBC, &table) != 0 || table == nullptr) return false;
+    for (int32_t i = 0; table->slots != nullptr && i < table->capacity; ++i) {
+        const auto* other = static_cast<const cli_dbc*>(table->slots[i]);
+        if (other == nullptr || other == self || other->env != env) continue;
+        if (other->state != CLI_DBC_ALLOCATED) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CLI_connectSharesLink(const cli_dbc* dbc) {
+    return CLI_chooseConnectForm(dbc, connectName(dbc), nullptr) == CLI_CONNECT_FORM_CURRENT;
+}
+
+int16_t CLI_openServerConnection(cli_dbc* dbc) {
+    CLI_traceEntry(CLI_TRC_FRAME, TRC_OPEN);
+    cli_env* env = dbc->env;
+    const char* name = connectName(dbc);
+    int16_t stored_form = 0;
+    const int16_t form = CLI_chooseConnectForm(dbc, name, &stored_form);
+    if (!namesFitHostVariables(dbc, form, name)) return traced(TRC_OPEN, -1);
+
+    if (env != nullptr && CLI_clientSettingsDue(env, form) && applyClientSettings(env, dbc) != 0)
+        return traced(TRC_OPEN, -1);
+
+    const bool own_handle = (env == nullptr || env->connect_type != 2) &&
+                            form != CLI_CONNECT_FORM_CURRENT;
+    uint32_t saved_handle = 0;
+    const bool handle_saved = own_handle && rtGetConnectionHandle(&saved_handle) == 0;
+
+    const int32_t code = CLI_dynConnect(static_cast<uint16_t>(form), name, dbc->uid, dbc->pwd,
+                                        &dbc->sqlca);
+    if (code < 0) {
+        CLI_handleSevereSqlcode(code, dbc, &dbc->sqlca, &dbc->diag);
+        mapConnectOutcome(dbc, &dbc->sqlca, CLI_CTX_CONNECT, &dbc->diag);
+        if (env != nullptr && env->settings_applied == 0) {
+            SQLCA scratch;
+            std::memset(&scratch, 0, sizeof scratch);
+            rtSetClientSettings(env->client_settings, 6, &scratch);
+        }
+        if (handle_saved && rtSetConnectionHandle(saved_handle) != 0)
+            CLI_recordDriverError(CLI_ERR_SYSTEM, &dbc->diag);
+        return traced(TRC_OPEN, -1);
+    }
+
+    // Connected: the client settings are frozen until the last link closes.
+    dbc->connect_form = stored_form;
+    if (env != nullptr) env->settings_applied = 1;
+    cli_current_connection = dbc->handle;
+    if (CLI_describeConnectedServer(dbc, &dbc->sqlca) != 0) {
+        SQLCA scratch;
+        std::memset(&scratch, 0, sizeof scratch);
+        if (form != CLI_CONNECT_FORM_CURRENT)
+            CLI_dynConnect(CLI_CONNECT_FORM_RESET, nullptr, nullptr, nullptr, &scratch);
+        cli_current_connection = 0;
+        return traced(TRC_OPEN, -1);
+    }
+    CLI_traceData(TRC_KIND_SERVER_CLASS, CLI_TRC_FRAME, TRC_OPEN, TRC_PROBE_SERVER_CLASS,
+                  sizeof dbc->server_class, &dbc->server_class);
+    if ((env == nullptr || env->connect_type != 2) && stored_form != CLI_CONNECT_FORM_CURRENT &&
+        rtGetConnectionHandle(&dbc->runtime_connection) != 0) {
+        CLI_recordDriverError(CLI_ERR_SYSTEM, &dbc->diag);
+        return traced(TRC_OPEN, -1);
+    }
+    const int16_t rc = static_cast<int16_t>(
+        CLI_postSqlcaWarnings(&dbc->sqlca, CLI_CTX_CONNECT, dbc->ignore_warnings, &dbc->diag));
+    if (rc == 0) rtSetAsyncOutstanding(0);
+    return traced(TRC_OPEN, rc);
+}
+
+int16_t CLI_closeServerConnection(cli_dbc* dbc, SQLCA* sqlca, cli_diag_list* diag) {
+    CLI_traceEntry(CLI_TRC_FRAME, TRC_CLOSE);
+    cli_env* env = dbc->env;
+    SQLCA local;
+    if (sqlca == nullptr) sqlca = &local;
+    std::memset(sqlca, 0, sizeof *sqlca);
+
+    int16_t rc = CLI_setCurrentConnection(dbc, diag);
+    if (rc != 0) return traced(TRC_CLOSE, rc);
+
+    if (env == nullptr || env->connect_type != 2) {
+        const int32_t code =
+            CLI_dynConnect(CLI_CONNECT_FORM_RESET, nullptr, nullptr, nullptr, sqlca);
+        // The runtime has no current link any more: the next request of any
+        // connection makes its own current first.
+        if (cli_current_connection == dbc->handle) cli_current_connection = 0;
+        if (code < 0) {
+            if (code != -900) CLI_handleSevereSqlcode(code, dbc, sqlca, diag);
+            if (mapConnectOutcome(dbc, sqlca, CLI_CTX_DISCONNECT, diag) < 0)
+                return traced(TRC_CLOSE, -1);
+        }
+    } else {
+        const int32_t code =
+            CLI_esqlReleaseConnection(dbc->data_source != nullptr ? dbc->data_source : "", sqlca);
+        if (code < 0 && mapConnectOutcome(dbc, sqlca, CLI_CTX_DISCONNECT, diag) < 0)
+            return traced(TRC_CLOSE, -1);
+    }
+
+    if (env != nullptr && !otherLinksOpen(env, dbc)) {
+        SQLCA scratch;
+        std::memset(&scratch, 0, sizeof scratch);
+        if (rtSetClientSettings(env->client_settings, 6, &scratch) != 0) {
+            CLI_recordDriverError(CLI_ERR_SYSTEM, diag);
+            return traced(TRC_CLOSE, -1);
+        }
+        env->settings_applied = 0;
+    }
+    rc = static_cast<int16_t>(
+        CLI_postSqlcaWarnings(sqlca, CLI_CTX_DISCONNECT, dbc->ignore_warnings, diag));
+    return traced(TRC_CLOSE, rc);
+}

@@ -1,0 +1,74 @@
+// SQLGetFunctions.
+
+#include "connect_fixture.h"
+
+namespace {
+
+TEST_F(ConnectTest, GetFunctionsAnswersByClassAndSettings) {
+    SQLHDBC h = newDbc();
+    SQLUSMALLINT exists = 7;
+    EXPECT_EQ(SQLGetFunctions(h, SQL_API_SQLCONNECT, &exists), SQL_ERROR);
+    EXPECT_TRUE(CLI_testHasState(errorsOf(h), "S1010"));
+
+    createDatabase("WS");
+    createDatabase("HOST", "mainframe");
+    writeIni("[WS]\nPatch1=512\n");
+    ASSERT_EQ(connect(h, "WS"), SQL_SUCCESS);
+    EXPECT_EQ(SQLGetFunctions(h, SQL_API_SQLCONNECT, nullptr), SQL_ERROR);
+    EXPECT_TRUE(CLI_testHasState(errorsOf(h), "S1009"));
+    struct Case {
+        SQLUSMALLINT id;
+        SQLUSMALLINT expected;
+    };
+    const Case ws[] = {
+        {SQL_API_SQLTRANSACT, 1},   {24, 0},  {SQL_API_SQLCOLUMNS, 1},
+        {SQL_API_SQLBROWSECONNECT, 0},      {SQL_API_SQLCOLUMNPRIVILEGES, 0},
+        {SQL_API_SQLTABLEPRIVILEGES, 0},    {SQL_API_SQLDATASOURCES, 1},
+        {SQL_API_SQLDESCRIBEPARAM, 1},      {SQL_API_SQLEXTENDEDFETCH, 1},
+        {SQL_API_SQLSETPOS, 0},             {SQL_API_SQLSETSCROLLOPTIONS, 1},
+        {SQL_API_SQLDRIVERS, 0},            {SQL_API_SQLBINDPARAMETER, 1},
+        {SQL_API_SQLGETLENGTH, 1},          {SQL_API_SQLGETSQLCA, 1},
+        {SQL_API_SQLSETCONNECTION, 1},      {SQL_API_SQLALLOCHANDLE, 0},
+    };
+    for (const Case& c : ws) {
+        SCOPED_TRACE(c.id);
+        exists = 7;
+        EXPECT_EQ(SQLGetFunctions(h, c.id, &exists), SQL_SUCCESS);
+        EXPECT_EQ(exists, c.expected);
+    }
+    SQLUSMALLINT all[100];
+    std::fill(std::begin(all), std::end(all), 9);
+    EXPECT_EQ(SQLGetFunctions(h, SQL_API_ALL_FUNCTIONS, all), SQL_SUCCESS);
+    EXPECT_EQ(all[0], 9);
+    EXPECT_EQ(all[1], 1);
+    EXPECT_EQ(all[24], 0);
+    EXPECT_EQ(all[72], 1);
+    EXPECT_EQ(all[73], 9);
+
+    // The ODBC 3 bit map a driver manager asks for: every word written.
+    SQLUSMALLINT map[SQL_API_ODBC3_ALL_FUNCTIONS_SIZE];
+    std::fill(std::begin(map), std::end(map), 0xFFFF);
+    EXPECT_EQ(SQLGetFunctions(h, SQL_API_ODBC3_ALL_FUNCTIONS, map), SQL_SUCCESS);
+    EXPECT_TRUE(SQL_FUNC_EXISTS(map, SQL_API_SQLCONNECT));
+    EXPECT_TRUE(SQL_FUNC_EXISTS(map, SQL_API_SQLGETSQLCA));
+    EXPECT_FALSE(SQL_FUNC_EXISTS(map, SQL_API_SQLSETPOS));
+    EXPECT_FALSE(SQL_FUNC_EXISTS(map, SQL_API_SQLALLOCHANDLE));
+    EXPECT_EQ(map[SQL_API_ODBC3_ALL_FUNCTIONS_SIZE - 1], 0);
+    EXPECT_EQ(SQLDisconnect(h), SQL_SUCCESS);
+
+    ASSERT_EQ(connect(h, "HOST"), SQL_SUCCESS);
+    for (SQLUSMALLINT id : {SQL_API_SQLGETLENGTH, SQL_API_SQLBINDFILETOCOL}) {
+        exists = 7;
+        EXPECT_EQ(SQLGetFunctions(h, id, &exists), SQL_SUCCESS);
+        EXPECT_EQ(exists, 0);
+    }
+    // A mainframe of version 3 describes no parameters.
+    for (SQLUSMALLINT id : {SQL_API_SQLCOLUMNPRIVILEGES, SQL_API_SQLDESCRIBEPARAM}) {
+        exists = 7;
+        EXPECT_EQ(SQLGetFunctions(h, id, &exists), SQL_SUCCESS);
+        EXPECT_EQ(exists, id == SQL_API_SQLCOLUMNPRIVILEGES ? 1 : 0);
+    }
+    EXPECT_EQ(SQLDisconnect(h), SQL_SUCCESS);
+}
+
+}  // namespace
