@@ -43,11 +43,10 @@ void releaseQuietly(cli_latch* latch) {
     if (latch != nullptr) CLI_releaseLatch(latch);
 }
 
-int validateStatementLatches(cli_stmt* stmt, uint8_t release_semaphore, cli_latch** entry_out,
-                             cli_latch** latch_out, cli_diag_list* diag,
-                             cli_validate_state* state) {
-    cli_dbc* dbc = stmt->dbc;
-    cli_latch* entry = dbc->entry_latch;
+// Takes a connection's entry latch and, when asked, gives the runtime
+// semaphore back; on a failure nothing stays held.
+int takeEntryLatch(cli_latch* entry, uint8_t release_semaphore, cli_diag_list* diag,
+                   cli_validate_state* state) {
     if (entry != nullptr && CLI_acquireLatch(entry) != 0) return latchFailure(diag, -1);
     if (release_semaphore) {
         if (CLI_releaseRuntimeSemaphore() != 0) {
@@ -56,6 +55,15 @@ int validateStatementLatches(cli_stmt* stmt, uint8_t release_semaphore, cli_latc
         }
         state->semaphore_released = 1;
     }
+    return 0;
+}
+
+int validateStatementLatches(cli_stmt* stmt, uint8_t release_semaphore, cli_latch** entry_out,
+                             cli_latch** latch_out, cli_diag_list* diag,
+                             cli_validate_state* state) {
+    cli_dbc* dbc = stmt->dbc;
+    cli_latch* entry = dbc->entry_latch;
+    if (int rc = takeEntryLatch(entry, release_semaphore, diag, state); rc != 0) return rc;
     // The statement may have been dropped while this thread waited.
     if (stmt->in_use == 0) {
         releaseQuietly(entry);
@@ -126,14 +134,7 @@ int validateImpl(int16_t type, uint32_t handle, void** out, cli_handle_table* ta
         bool multithread = dbc->env != nullptr && dbc->env->no_latching == 0;
         if (latch_out != nullptr && multithread) {
             cli_latch* entry = dbc->entry_latch;
-            if (entry != nullptr && CLI_acquireLatch(entry) != 0) return latchFailure(diag, -1);
-            if (release_semaphore) {
-                if (CLI_releaseRuntimeSemaphore() != 0) {
-                    releaseQuietly(entry);
-                    return latchFailure(diag, -2);
-                }
-                state->semaphore_released = 1;
-            }
+            if (int rc = takeEntryLatch(entry, release_semaphore, diag, state); rc != 0) return rc;
             *latch_out = entry;
         }
     } else if (type == CLI_HANDLE_STMT) {

@@ -160,6 +160,12 @@ void CLI_setStmtAllocDefaults(cli_stmt* stmt, cli_dbc* dbc, uint8_t internal) {
     stmt->deferred_col_count = 0;
     stmt->type_info_type = 0;
     std::memset(stmt->graphic_retry, 0, sizeof stmt->graphic_retry);
+    // The graphic-literal retry belongs to one statement text: a block taken
+    // again from the kept pool must never rewrite a new text at the old
+    // text's offsets.
+    stmt->graphic_count = 0;
+    std::memset(stmt->graphic_offsets, 0, sizeof stmt->graphic_offsets);
+    stmt->graphic_combination = 0;
     if (dbc != nullptr) {
         stmt->options = dbc->stmt_defaults;
         if (dbc->server_class == CLI_SC_HOSTSYS || dbc->server_class == CLI_SC_HOSTSYS_V5)

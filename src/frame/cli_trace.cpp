@@ -685,7 +685,10 @@ void CLI_traceEnumArg(int16_t selector, const char* name, long value) {
     });
 }
 
-void CLI_traceStringArg(const char* name, const char* text, SQLLEN length) {
+namespace {
+
+// An input string between double quotes, or one "*" per byte when masked.
+void write_string_arg(const char* name, const char* text, SQLLEN length, bool masked) {
     with_record([&](cli_trace_thread_rec* rec) {
         begin_arg(rec, name);
         if (text == nullptr) {
@@ -694,23 +697,20 @@ void CLI_traceStringArg(const char* name, const char* text, SQLLEN length) {
         }
         SQLLEN n = CLI_strLenNts(text, length);
         append_text(rec, "\"");
-        if (n > 0) append(rec, text, static_cast<size_t>(n));
+        if (!masked && n > 0) append(rec, text, static_cast<size_t>(n));
+        for (SQLLEN i = 0; masked && i < n; ++i) append(rec, "*", 1);
         append_text(rec, "\"");
     });
 }
 
+}  // namespace
+
+void CLI_traceStringArg(const char* name, const char* text, SQLLEN length) {
+    write_string_arg(name, text, length, false);
+}
+
 void CLI_traceMaskedStringArg(const char* name, const char* text, SQLLEN length) {
-    with_record([&](cli_trace_thread_rec* rec) {
-        begin_arg(rec, name);
-        if (text == nullptr) {
-            append_text(rec, "Null Pointer");
-            return;
-        }
-        SQLLEN n = CLI_strLenNts(text, length);
-        append_text(rec, "\"");
-        for (SQLLEN i = 0; i < n; ++i) append(rec, "*", 1);
-        append_text(rec, "\"");
-    });
+    write_string_arg(name, text, length, true);
 }
 
 void CLI_traceOutStringArg(const char* name, const char* buffer, SQLLEN buffer_length) {

@@ -71,6 +71,16 @@ void out_enum(int16_t selector, const char* name, const T* cell) {
         CLI_traceEnumArg(selector, name, static_cast<long>(*cell));
 }
 
+// A value the driver stored in an output buffer of `buffer_length` bytes. A
+// buffer of no bytes received nothing, whatever full length the length cell
+// reports, so nothing of it is read.
+void out_data(const char* name, const void* value, SQLLEN buffer_length, const SQLLEN* length,
+              SQLSMALLINT c_type) {
+    const SQLLEN nothing = 0;
+    if (buffer_length <= 0 && length != nullptr && *length != SQL_NULL_DATA) length = &nothing;
+    CLI_traceDataArg(name, value, length, sizeof(SQLLEN), buffer_length, c_type);
+}
+
 // A value whose kind the worker reports.
 void out_value(const char* name, const void* value, SQLLEN buffer_length, uint8_t kind) {
     if (value == nullptr) {
@@ -160,10 +170,11 @@ void CLI_traceLeaveSQLDriverConnect(SQLRETURN rc, const SQLCHAR* szConnStrOut,
                                     const SQLSMALLINT* pcbConnStrOut) {
     exit_record("SQLDriverConnect", rc, [&] {
         // The stored text is NUL-terminated within the buffer; its length cell
-        // holds the full length, so the buffer size caps what is read.
-        SQLLEN nts = SQL_NTS;
-        CLI_traceConnStrArg("szConnStrOut", reinterpret_cast<const char*>(szConnStrOut), &nts,
-                            sizeof nts, cbConnStrOutMax > 0 ? cbConnStrOutMax : 0);
+        // holds the full length, so the buffer size caps what is read. A
+        // buffer of no bytes received nothing and is not read.
+        SQLLEN stored = cbConnStrOutMax > 0 ? SQL_NTS : 0;
+        CLI_traceConnStrArg("szConnStrOut", reinterpret_cast<const char*>(szConnStrOut), &stored,
+                            sizeof stored, cbConnStrOutMax > 0 ? cbConnStrOutMax : 0);
         out_number("pcbConnStrOut", pcbConnStrOut);
     });
 }
@@ -696,7 +707,7 @@ void CLI_traceEnterSQLGetData(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT fCT
 void CLI_traceLeaveSQLGetData(SQLRETURN rc, SQLSMALLINT fCType, const void* rgbValue,
                               SQLLEN cbValueMax, const SQLLEN* pcbValue) {
     exit_record("SQLGetData", rc, [&] {
-        CLI_traceDataArg("rgbValue", rgbValue, pcbValue, sizeof(SQLLEN), cbValueMax, fCType);
+        out_data("rgbValue", rgbValue, cbValueMax, pcbValue, fCType);
         out_number("pcbValue", pcbValue);
     });
 }
@@ -754,8 +765,7 @@ void CLI_traceLeaveSQLGetSubString(SQLRETURN rc, SQLSMALLINT fCTypeTarget, const
                                    SQLLEN cbValueMax, const SQLLEN* pcbValue,
                                    const SQLLEN* piIndicatorValue) {
     exit_record("SQLGetSubString", rc, [&] {
-        CLI_traceDataArg("rgbValue", rgbValue, pcbValue, sizeof(SQLLEN), cbValueMax,
-                         fCTypeTarget);
+        out_data("rgbValue", rgbValue, cbValueMax, pcbValue, fCTypeTarget);
         out_number("pcbValue", pcbValue);
         out_number("piIndicatorValue", piIndicatorValue);
     });

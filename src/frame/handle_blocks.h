@@ -322,6 +322,7 @@ struct cli_stmt {
     char* arg_table2;
     char* alias_names[4];
     char* alias_location;
+    void* proc_fetch_context;       // procedure catalog fetch state, freed by its owner's close
     cli_stmt_options options;
     char* text_buffer;              // CLI_STMT_TEXT_BUFFER_SIZE, none in small-memory mode
     char* caller_text;

@@ -286,20 +286,16 @@ TEST_P(ApiFrame, FunctionsNotBuiltYetAnswerThroughTheFrame) {
              return SQLGetLength(CLI_testOdbc(s), SQL_C_CLOB_LOCATOR, 1, nullptr, nullptr);
          },
          stmtList},
-        {"SQLConnect",
+        {"SQLGetConnectOption",
          [](cli_env*, cli_dbc* d, cli_stmt*) {
-             return SQLConnect(CLI_testOdbc(d), (SQLCHAR*)"DB", SQL_NTS, (SQLCHAR*)"u", SQL_NTS,
-                               (SQLCHAR*)"secret", SQL_NTS);
+             SQLUINTEGER value = 0;
+             return SQLGetConnectOption(CLI_testOdbc(d), SQL_AUTOCOMMIT, &value);
          },
          dbcList},
-        {"SQLTransact",
-         [](cli_env*, cli_dbc* d, cli_stmt*) {
-             return SQLTransact(SQL_NULL_HENV, CLI_testOdbc(d), SQL_COMMIT);
-         },
-         dbcList},
-        {"SQLTransact",
+        {"SQLDataSources",
          [](cli_env* e, cli_dbc*, cli_stmt*) {
-             return SQLTransact(CLI_testOdbc(e), SQL_NULL_HDBC, SQL_COMMIT);
+             return SQLDataSources(CLI_testOdbc(e), SQL_FETCH_FIRST, nullptr, 0, nullptr,
+                                   nullptr, 0, nullptr);
          },
          envList},
         {"SQLGetEnvAttr",
@@ -312,7 +308,7 @@ TEST_P(ApiFrame, FunctionsNotBuiltYetAnswerThroughTheFrame) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.call(env, dbc, a), SQL_ERROR);
         cli_diag_list* list = c.list(env, dbc, a);
-        EXPECT_EQ(CLI_diagRecordCount(list), 1);
+        ASSERT_EQ(CLI_diagRecordCount(list), 1);
         EXPECT_EQ(firstState(list), "S1000");
         EXPECT_EQ(CLI_firstDiagRecord(list)->native_error, CLI_NATIVE_DRIVER_ERROR);
         EXPECT_NE(firstText(list).find(std::string(c.name) + " is not available yet"),

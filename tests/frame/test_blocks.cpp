@@ -62,6 +62,36 @@ TEST(BlockDefaults, HostSystemsGetNoHoldCursors) {
     }
 }
 
+// A statement block taken again from the kept pool starts its per-statement
+// state afresh; what it owns for re-use (its text buffers) stays.
+TEST(BlockDefaults, AReusedStatementForgetsItsLastStatement) {
+    cli_dbc dbc;
+    std::memset(&dbc, 0, sizeof dbc);
+    CLI_setStmtOptionDefaults(&dbc.stmt_defaults);
+    cli_stmt stmt;
+    std::memset(&stmt, 0, sizeof stmt);
+    CLI_setStmtFreshDefaults(&stmt);
+    CLI_setStmtAllocDefaults(&stmt, &dbc, 0);
+    char text[16] = "SELECT 1";
+    stmt.text_buffer = text;
+    stmt.row_count = 7;
+    stmt.state = CLI_STATE_PREPARED | CLI_STATE_RESULT;
+    stmt.graphic_count = 2;
+    stmt.graphic_offsets[0] = 3;
+    stmt.graphic_offsets[1] = 9;
+    stmt.graphic_combination = 1;
+    stmt.in_use = 0;
+
+    CLI_setStmtAllocDefaults(&stmt, &dbc, 0);
+    EXPECT_EQ(stmt.in_use, 1);
+    EXPECT_EQ(stmt.row_count, -2);
+    EXPECT_EQ(stmt.state, CLI_STATE_UNPREPARED);
+    EXPECT_EQ(stmt.graphic_count, 0);
+    EXPECT_EQ(stmt.graphic_combination, 0u);
+    EXPECT_EQ(stmt.graphic_offsets[0], 0u);
+    EXPECT_EQ(stmt.text_buffer, text);
+}
+
 TEST(BlockDefaults, AReusedConnectionKeepsItsLinkButNotItsOptions) {
     cli_env env;
     std::memset(&env, 0, sizeof env);

@@ -246,6 +246,33 @@ TEST_F(TraceTest, ExitRecordsWriteOutputsAsStored) {
     EXPECT_EQ(records.find("SQL_API_SQLBINDPARAMETER"), std::string::npos);
 }
 
+// An application that asks only for a value's length passes an output buffer
+// of no bytes; the driver writes nothing there, so the trace must not read it
+// either, whatever full length the length cell reports.
+TEST_F(TraceTest, OutputBuffersOfNoBytesAreNeverRead) {
+    std::vector<char> one_byte(1, 'Q');  // no NUL: reading on runs off the block
+    SQLLEN full_length = 5000;
+    SQLLEN null_data = SQL_NULL_DATA;
+    SQLSMALLINT out_length = 26;
+    std::string records = capture([&] {
+        CLI_traceLeaveSQLGetData(SQL_SUCCESS_WITH_INFO, SQL_C_CHAR, one_byte.data(), 0,
+                                 &full_length);
+        CLI_traceLeaveSQLGetSubString(SQL_SUCCESS_WITH_INFO, SQL_C_BINARY, one_byte.data(), 0,
+                                      &full_length, nullptr);
+        CLI_traceLeaveSQLGetData(SQL_SUCCESS, SQL_C_CHAR, one_byte.data(), 0, &null_data);
+        CLI_traceLeaveSQLDriverConnect(SQL_SUCCESS_WITH_INFO,
+                                       reinterpret_cast<const SQLCHAR*>(one_byte.data()), 0,
+                                       &out_length);
+    });
+    const std::string rc0 = "\n    ---> SQL_SUCCESS   Time elapsed - T seconds\n\n";
+    const std::string rc1 = "\n    ---> SQL_SUCCESS_WITH_INFO   Time elapsed - T seconds\n\n";
+    EXPECT_EQ(records,
+              "SQLGetData( rgbValue=\"\", pcbValue=5000 )" + rc1 +
+              "SQLGetSubString( rgbValue=x'', pcbValue=5000, piIndicatorValue=NULL )" + rc1 +
+              "SQLGetData( rgbValue=Null data, pcbValue=-1 )" + rc0 +
+              "SQLDriverConnect( szConnStrOut=\"\", pcbConnStrOut=26 )" + rc1);
+}
+
 TEST_F(TraceTest, DataValuesByCType) {
     struct Case {
         int16_t c_type;
