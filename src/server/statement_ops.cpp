@@ -299,7 +299,11 @@ int16_t executeArrayCompound(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) 
         stmt->row_count = (code >= 0 || code == -1339) ? sqlca->sqlerrd[2] : -1;
     else if (code >= 0)
         stmt->row_count = -1;
-    if (code == 100) return 100;
+    if (code == 100) {
+        // Every row ran and none changed anything.
+        setRowNumber(stmt, rows);
+        return 100;
+    }
     if (code < 0 && recoverSevere(dbc, sqlca, diag)) return executeArrayWork(stmt, sqlca, diag);
     if (code != 0) {
         if (row_diagnostics) {
