@@ -153,7 +153,11 @@ bool iniFindSection(cli_ini_cache* cache, const char* name, size_t* first, size_
 // each line is upper-cased in place, trimmed and compared whole.
 bool iniFindKey(cli_ini_cache* cache, const char* key, size_t* index, size_t first, size_t last,
                 const uint8_t* map) {
+    // The wanted key is trimmed like the file's keys, so that a key written
+    // with blanks around it is found again.
     std::string wanted = key;
+    CLI_trimBlanks(wanted.data(), map);
+    wanted.resize(std::strlen(wanted.c_str()));
     upperCase(wanted.data(), wanted.size());
     wanted += "=";
     for (size_t i = first; i <= last && i < cache->lines.size(); ++i) {
