@@ -17,6 +17,7 @@
 
 #include "connect/server_class.h"
 #include "frame/handle_blocks.h"
+#include "server/runtime_calls.h"   // CLI_CONNECT_FORM_*: the forms passed to the CONNECT call
 #include "vyrapp.h"
 
 // One row of the server-class table: kind 1 = the product text equals the
@@ -32,14 +33,6 @@ constexpr int32_t CLI_SC_MATCH_EXACT = 1;
 
 // The table, ended by a row with a null text; the first matching row wins.
 extern const cli_server_class_entry cli_server_class_table[];
-
-// Connect forms passed to the CONNECT call.
-constexpr int16_t CLI_CONNECT_FORM_CURRENT = 1;          // CONNECT without a database name
-constexpr int16_t CLI_CONNECT_FORM_RESET = 3;            // CONNECT RESET
-constexpr int16_t CLI_CONNECT_FORM_SHARE = 6;            // CONNECT TO the alias
-constexpr int16_t CLI_CONNECT_FORM_SHARE_USER = 7;       // alias, user and password
-constexpr int16_t CLI_CONNECT_FORM_EXCLUSIVE = 8;        // alias, exclusive mode
-constexpr int16_t CLI_CONNECT_FORM_EXCLUSIVE_USER = 9;   // alias, user, password, exclusive
 
 // Server level from sqlerrp, the 8-character product id (three letters, two
 // digits of version, two of release, one of modification); a character that

@@ -331,9 +331,11 @@ bool CLI_apiEnter(cli_api_call* call, SQLHANDLE handle, SQLHANDLE* output_handle
         return false;
     }
 
-    std::snprintf(call->diag->api_name, sizeof call->diag->api_name, "%s", desc->name);
-    CLI_clearDiagList(call->diag);
-    std::memset(call->sqlca, 0, sizeof *call->sqlca);
+    if (!(desc->flags & CLI_API_KEEP_DIAG)) {
+        std::snprintf(call->diag->api_name, sizeof call->diag->api_name, "%s", desc->name);
+        CLI_clearDiagList(call->diag);
+        std::memset(call->sqlca, 0, sizeof *call->sqlca);
+    }
     if (desc->flags & CLI_API_CLEAR_NOHANDLE) CLI_resetEnvlessErrors();
 
     if (desc->async_rule == CLI_ASYNC_FRAME && call->stmt != nullptr &&

@@ -6,7 +6,8 @@
 // support the semaphore is exchanged for the connection's and statement's
 // latches); the thread attached to the connection's context; internal
 // statements and failed environments refused; the API name stored and the
-// handle's diagnostic list and SQLCA cleared; the asynchronous-call rule.
+// handle's diagnostic list and SQLCA cleared (except for functions that read
+// them, CLI_API_KEEP_DIAG); the asynchronous-call rule.
 // Then the worker runs. Exit, in order: the asynchronous record; the call
 // latch; the semaphore; trace exit; the latch (or the semaphore); timer and
 // CLI trace exit records. Only what the call holds is released.
@@ -45,6 +46,8 @@ enum : uint8_t {
     CLI_API_CLEAR_NOHANDLE = 0x02,      // also empties the no-handle diagnostic stack
     CLI_API_NO_ASYNC_RECORD = 0x04,     // applies the rule but records no pending call
     CLI_API_NO_HANDLE = 0x08,           // no handle to validate (SQLAllocEnv)
+    CLI_API_KEEP_DIAG = 0x10,           // keeps the API name, the diagnostic list and the
+                                        // SQLCA (SQLError, SQLGetSQLCA read them)
 };
 
 // The fixed description of one exported function's frame.

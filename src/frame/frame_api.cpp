@@ -1,6 +1,8 @@
-// Allocation, release and diagnostics: the exported entry points. Allocation
-// and release run through the frame; SQLError and SQLGetSQLCA through the
-// frame that keeps the handle's diagnostics (sqlerror.cpp).
+// Allocation, release and diagnostics: the exported entry points, each run
+// through the frame. SQLError and SQLGetSQLCA read the handle's diagnostics,
+// so their frame keeps them (CLI_API_KEEP_DIAG).
+
+#include <cstring>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -159,10 +161,32 @@ SQLRETURN SQL_API SQLFreeEnv(SQLHENV EnvironmentHandle) {
 }
 
 SQLRETURN SQL_API SQLError(SQLHENV EnvironmentHandle, SQLHDBC ConnectionHandle, SQLHSTMT StatementHandle, SQLCHAR* Sqlstate, SQLINTEGER* NativeError, SQLCHAR* MessageText, SQLSMALLINT BufferLength, SQLSMALLINT* TextLength) {
-    return CLI_errorApi(EnvironmentHandle, ConnectionHandle, StatementHandle, Sqlstate, NativeError,
-                        MessageText, BufferLength, TextLength);
+    const cli_diag_target target =
+        CLI_errorTarget(EnvironmentHandle, ConnectionHandle, StatementHandle);
+    return CLI_runApi(
+        *target.desc, target.handle, nullptr,
+        [&](uint8_t is_exit, int16_t rc) {
+            if (!is_exit)
+                CLI_traceEnterSQLError(EnvironmentHandle, ConnectionHandle, StatementHandle,
+                                       Sqlstate, NativeError, MessageText, BufferLength,
+                                       TextLength);
+            else
+                CLI_traceLeaveSQLError(rc, Sqlstate, NativeError, MessageText, BufferLength,
+                                       TextLength);
+        },
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_errorCallWorker(&call, Sqlstate, NativeError, MessageText, BufferLength,
+                                       TextLength);
+        });
 }
 
 SQLRETURN SQL_API SQLGetSQLCA(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, struct SQLCA* pSqlca) {
-    return CLI_getSqlcaApi(henv, hdbc, hstmt, pSqlca);
+    const cli_diag_target target = CLI_getSqlcaTarget(henv, hdbc, hstmt);
+    return CLI_runApi(
+        *target.desc, target.handle, nullptr,
+        [](uint8_t, int16_t) {},   // this function writes no CLI trace records
+        [&](cli_api_call& call) -> int16_t {
+            if (pSqlca != nullptr) std::memcpy(pSqlca, call.sqlca, sizeof *pSqlca);
+            return SQL_SUCCESS;
+        });
 }

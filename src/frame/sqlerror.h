@@ -1,6 +1,6 @@
 // SQLError and SQLGetSQLCA: the diagnostics of a statement, connection or
-// environment read back. Both run in the entry and exit protocol of every
-// API function except that they store no API name and leave the handle's
+// environment read back. Both run in the frame of every API function with
+// CLI_API_KEEP_DIAG, so they store no API name and leave the handle's
 // diagnostic list and SQLCA as they are; SQLGetSQLCA writes no CLI trace
 // records. Handle precedence: a non-zero statement handle, else a non-zero
 // connection handle, else the environment handle (accepted also when its
@@ -11,8 +11,17 @@
 
 #include <sql.h>
 
+#include "frame/api_frame.h"
 #include "frame/frame_types.h"
 #include "vyrsys.h"
+
+// The handle a call reads and the frame that validates it.
+struct cli_diag_target {
+    const cli_api_desc* desc;
+    SQLHANDLE handle;
+};
+cli_diag_target CLI_errorTarget(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt);
+cli_diag_target CLI_getSqlcaTarget(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt);
 
 // Hands out and removes the first record of `list`; with `from_envless` 1
 // and no record on the list, the oldest record of the no-handle stack.
@@ -27,8 +36,8 @@ int16_t CLI_errorWorker(cli_diag_list* list, uint8_t from_envless, const char* p
                         SQLCHAR* szSqlState, SQLINTEGER* pfNativeError, SQLCHAR* szErrorMsg,
                         SQLSMALLINT cbErrorMsgMax, SQLSMALLINT* pcbErrorMsg);
 
-// The exported functions' bodies.
-SQLRETURN CLI_errorApi(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR* szSqlState,
-                       SQLINTEGER* pfNativeError, SQLCHAR* szErrorMsg, SQLSMALLINT cbErrorMsgMax,
-                       SQLSMALLINT* pcbErrorMsg);
-SQLRETURN CLI_getSqlcaApi(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCA* out);
+// SQLError on the validated handle of `call`: its list, the product of its
+// connection for the bracket, and for an environment the no-handle stack.
+int16_t CLI_errorCallWorker(const cli_api_call* call, SQLCHAR* szSqlState,
+                            SQLINTEGER* pfNativeError, SQLCHAR* szErrorMsg,
+                            SQLSMALLINT cbErrorMsgMax, SQLSMALLINT* pcbErrorMsg);

@@ -10,6 +10,7 @@
 
 #include "alloc_fixture.h"
 #include "connect/server_class.h"
+#include "frame/cli_trace.h"
 #include "frame/sqlerror.h"
 
 namespace {
@@ -235,6 +236,57 @@ TEST_P(SqlErrorTest, GetSqlcaCopiesAndClearsNothing) {
     EXPECT_EQ(stmt->sqlca.sqlcode, -204);
     EXPECT_EQ(CLI_testError(SQL_NULL_HENV, SQL_NULL_HDBC, hstmt).state, "S1010");
     EXPECT_EQ(stmt->sqlca.sqlcode, -204);
+}
+
+TEST_P(SqlErrorTest, NeitherCallStoresItsNameOrZeroesTheSqlcaAndOnlySQLErrorIsTraced) {
+    struct Case {
+        const char* title;
+        SQLHENV henv;
+        SQLHDBC hdbc;
+        SQLHSTMT hstmt;
+        cli_diag_list* list;
+        SQLCA* sqlca;
+    };
+    const Case cases[] = {
+        {"statement", SQL_NULL_HENV, SQL_NULL_HDBC, hstmt, &stmt->diag, &stmt->sqlca},
+        {"connection", SQL_NULL_HENV, hdbc, SQL_NULL_HSTMT, &dbc->diag, &dbc->sqlca},
+        {"environment", henv, SQL_NULL_HDBC, SQL_NULL_HSTMT, &env->diag, &env->sqlca},
+    };
+    const std::string trace = instance.path("diagnostics.trc");
+    CLI_traceOpenFile(trace.c_str(), "", 1);
+    ASSERT_TRUE(CLI_traceIsOn());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::snprintf(c.list->api_name, sizeof c.list->api_name, "%s", "SQLPrepare");
+        c.sqlca->sqlcode = -204;
+        CLI_recordDriverError(CLI_ERR_SEQUENCE, c.list);
+        CLI_recordDriverError(CLI_ERR_ARG_VALUE, c.list);
+
+        SQLCA out;
+        EXPECT_EQ(SQLGetSQLCA(c.henv, c.hdbc, c.hstmt, &out), SQL_SUCCESS);
+        const int32_t copied = out.sqlcode;
+        EXPECT_EQ(copied, -204);
+        EXPECT_EQ(CLI_diagRecordCount(c.list), 2);
+        EXPECT_EQ(CLI_testError(c.henv, c.hdbc, c.hstmt).state, "S1010");
+        EXPECT_EQ(CLI_testError(c.henv, c.hdbc, c.hstmt).state, "S1009");
+        EXPECT_EQ(CLI_testError(c.henv, c.hdbc, c.hstmt).rc, SQL_NO_DATA_FOUND);
+        // The records name the call that posted them, never SQLError.
+        EXPECT_STREQ(c.list->api_name, "SQLPrepare");
+        const int32_t kept = c.sqlca->sqlcode;   // the SQLCA is packed: read it by value
+        EXPECT_EQ(kept, -204);
+    }
+    CLI_traceCloseAll();
+    EXPECT_TRUE(nothingHeld(stmt->stmt_latch));
+    EXPECT_TRUE(nothingHeld(dbc->entry_latch));
+
+    // Each SQLError wrote its entry and exit record; SQLGetSQLCA none.
+    const std::string records = instance.read("diagnostics.trc");
+    size_t error_records = 0;
+    for (size_t at = records.find("SQLError("); at != std::string::npos;
+         at = records.find("SQLError(", at + 1))
+        ++error_records;
+    EXPECT_EQ(error_records, 2u * 3u * 3u);
+    EXPECT_EQ(records.find("SQLGetSQLCA"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SqlErrorTest, ::testing::Bool(),
