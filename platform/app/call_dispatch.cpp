@@ -123,17 +123,24 @@ rt_test_call makeRecord(const rt_request& r, bool has_text) {
 
 enum LinkStatus { LINK_NONE, LINK_LIVE, LINK_LOST };
 
-LinkStatus linkStatus(uint32_t link) {
+// Caller holds the state lock.
+LinkStatus linkStatusLocked(uint32_t link) {
     if (link == 0) return LINK_NONE;
-    StateLock lock;
     auto it = state().links.find(link);
     if (it == state().links.end()) return LINK_NONE;
     return it->second.lost ? LINK_LOST : LINK_LIVE;
 }
 
-// False (with the outcome set) when the request has no usable link.
-bool requireLink(const rt_request& r, SQLCA* out) {
-    switch (linkStatus(r.link)) {
+LinkStatus linkStatus(uint32_t link) {
+    if (link == 0) return LINK_NONE;
+    StateLock lock;
+    return linkStatusLocked(link);
+}
+
+// False (with the outcome set) when the request has no usable link; `status`
+// is the link's state as the call found it.
+bool requireLink(LinkStatus status, SQLCA* out) {
+    switch (status) {
         case LINK_LIVE: return true;
         case LINK_LOST:
             setOutcome(out, RT_SQLCODE_LINK_LOST, "08001", "link lost");
@@ -157,7 +164,16 @@ void loseLink(RtBackend* backend, uint32_t link) {
     }
 }
 
+// Coordinated connections (connect type 2) need a sync point manager, which
+// this runtime does not have: a CONNECT that would open a link under them is
+// refused with reason 6 in the first token.
+constexpr int32_t kSqlcodeSyncpointRefused = -30090;
+
 void openLink(RtBackend* backend, const rt_request& r, const ContextPtr& ctx, SQLCA* out) {
+    if (clientSetting(RT_SETTING_CONNECT_TYPE) == 2) {
+        setOutcome(out, kSqlcodeSyncpointRefused, "25000", "6");
+        return;
+    }
     const rt_call_list* list = r.list(r.input_list != 0 ? r.input_list : CLI_LIST_INPUT);
     const bool with_user = r.section == 2 || r.section == 5;
     const size_t needed = with_user ? 3 : 1;
@@ -238,7 +254,7 @@ void connectionControl(RtBackend* backend, const rt_request& r, const ContextPtr
 }
 
 void route(RtBackend* backend, rt_request& r, const Operation& op, const ContextPtr& ctx,
-           std::vector<rt_diag_header>& diags, SQLCA* out) {
+           LinkStatus status, std::vector<rt_diag_header>& diags, SQLCA* out) {
     switch (op.base) {
         case 29:
             switch (r.section) {
@@ -247,7 +263,7 @@ void route(RtBackend* backend, rt_request& r, const Operation& op, const Context
                     // instance's default database, opening nothing.
                     if (linkStatus(r.link) == LINK_NONE) {
                         backend->defaultDatabaseInfo(r.context, out);
-                    } else if (requireLink(r, out)) {
+                    } else if (requireLink(linkStatus(r.link), out)) {
                         backend->connectInfo(r.context, r.link, out);
                     }
                     return;
@@ -267,7 +283,7 @@ void route(RtBackend* backend, rt_request& r, const Operation& op, const Context
         default:
             break;
     }
-    if (!requireLink(r, out)) return;
+    if (!requireLink(status, out)) return;
     switch (op.base) {
         case 20: backend->close(r, out); break;
         case 21: backend->commit(r, out); break;
@@ -311,13 +327,18 @@ void overlayOutcome(SQLCA* out, int32_t sqlcode, const std::string& sqlstate,
 
 int dispatchCall(rt_request& r, bool has_text, const std::string& sequence_error, SQLCA* caller) {
     std::vector<rt_diag_header>& diags = threadDiagnostics();
-    diags.clear();
-    ContextPtr ctx = effectiveContext();
-    r.context = ctx->id;
+    if (!diags.empty()) diags.clear();
+    ContextPtr ctx;
+    LinkStatus status;
     {
+        // one hold of the state lock: the context, its current link and
+        // whether that link is usable
         StateLock lock;
+        ctx = effectiveContextLocked();
         r.link = ctx->current_link;
+        status = linkStatusLocked(r.link);
     }
+    r.context = ctx->id;
     const Operation op = operationOf(r.call_type);
     r.asynchronous = op.asynchronous;
     r.alternate = op.alternate;
@@ -325,12 +346,16 @@ int dispatchCall(rt_request& r, bool has_text, const std::string& sequence_error
     r.atomic = op.atomic;
     r.array_input = op.array_input;
 
-    rt_test_call record = makeRecord(r, has_text);
-    SQLCA out;
-    osInitSqlca(&out);
+    const bool recording = callLogRecording();
+    rt_test_call record;
+    if (recording) record = makeRecord(r, has_text);
+    bool was_injected = false;
+    // The backend writes the caller's SQLCA directly.
+    SQLCA* out = caller;
+    osInitSqlca(out);
 
     if (!sequence_error.empty()) {
-        setOutcome(&out, RT_SQLCODE_SEQUENCE_ERROR, "58004", sequence_error.c_str());
+        setOutcome(out, RT_SQLCODE_SEQUENCE_ERROR, "58004", sequence_error.c_str());
     } else {
         int32_t injected_code = 0;
         std::string injected_state;
@@ -341,33 +366,35 @@ int dispatchCall(rt_request& r, bool has_text, const std::string& sequence_error
         BackendHold hold;
         RtBackend* backend = hold.backend();
         std::lock_guard<std::mutex> serial(ctx->call_mutex);
-        ctx->interrupt_requested.store(false);
+        ctx->interrupt_requested.store(false, std::memory_order_relaxed);
         ctx->request_active.store(true);
-        std::vector<std::string_view> views(injected_tokens.begin(), injected_tokens.end());
-        const char* state_text = injected_state.empty() ? nullptr : injected_state.c_str();
         if (injected && (kind != INJECT_SQLCODE || injected_code < 0 || backend == nullptr)) {
             if (kind == INJECT_LOST_LINK) loseLink(backend, r.link);
-            rtSetSqlcaOutcome(&out, injected_code, state_text, views);
-            record.injected = true;
+            std::vector<std::string_view> views(injected_tokens.begin(), injected_tokens.end());
+            const char* state_text = injected_state.empty() ? nullptr : injected_state.c_str();
+            rtSetSqlcaOutcome(out, injected_code, state_text, views);
+            was_injected = true;
         } else if (backend == nullptr) {
-            setOutcome(&out, RT_SQLCODE_SERVER_UNAVAILABLE, "57019", "no local server registered");
+            setOutcome(out, RT_SQLCODE_SERVER_UNAVAILABLE, "57019", "no local server registered");
         } else if (op.base == 0) {
-            setOutcome(&out, RT_SQLCODE_SEQUENCE_ERROR, "58004", "unknown call type");
+            setOutcome(out, RT_SQLCODE_SEQUENCE_ERROR, "58004", "unknown call type");
         } else {
-            route(backend, r, op, ctx, diags, &out);
-            if (injected && out.sqlcode >= 0) {
-                overlayOutcome(&out, injected_code, injected_state, injected_tokens);
-                record.injected = true;
+            route(backend, r, op, ctx, status, diags, out);
+            if (injected && out->sqlcode >= 0) {
+                overlayOutcome(out, injected_code, injected_state, injected_tokens);
+                was_injected = true;
             }
         }
-        ctx->backend_async.store(out.sqlcode == 16);
+        ctx->backend_async.store(out->sqlcode == 16, std::memory_order_relaxed);
         ctx->request_active.store(false);
-        ctx->interrupt_requested.store(false);
+        ctx->interrupt_requested.store(false, std::memory_order_relaxed);
     }
-    std::memcpy(caller, &out, sizeof(SQLCA));
-    record.sqlcode = out.sqlcode;
-    appendCallLog(std::move(record));
-    return out.sqlcode;
+    if (recording) {
+        record.sqlcode = out->sqlcode;
+        record.injected = was_injected;
+        appendCallLog(std::move(record));
+    }
+    return out->sqlcode;
 }
 
 }  // namespace rt

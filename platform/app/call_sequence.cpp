@@ -23,23 +23,34 @@ struct Sequence {
     uint16_t open_host_list = 0;     // list whose rtSetHostVars may follow
     std::vector<std::vector<bool>> vars_set;  // per registration: entries set
 
-    void reset() {
+    // Back to no sequence. Only what a sequence sets is cleared; the
+    // vectors keep their room for the next call.
+    __attribute__((noinline, noclone)) void reset() {
         active = false;
         called = false;
-        error.clear();
+        if (!error.empty()) error.clear();
         sqlca = nullptr;
-        // the request's vectors keep their room for the next call
-        std::vector<rt_call_list> lists = std::move(request.lists);
-        std::vector<rt_compound_item> compound = std::move(request.compound);
-        lists.clear();
-        compound.clear();
-        request = rt_request{};
-        request.lists = std::move(lists);
-        request.compound = std::move(compound);
-        text.clear();
-        has_text = false;
+        if (!request.lists.empty()) request.lists.clear();
+        if (!request.compound.empty()) request.compound.clear();
+        request.context = 0;
+        request.link = 0;
+        request.has_info = false;
+        request.call_type = 0;
+        request.section = 0;
+        request.input_list = 0;
+        request.output_list = 0;
+        request.asynchronous = false;
+        request.reopen = false;
+        request.alternate = false;
+        request.atomic = false;
+        request.array_input = false;
+        request.text = nullptr;
+        if (has_text) {
+            text.clear();
+            has_text = false;
+        }
         open_host_list = 0;
-        vars_set.clear();
+        if (!vars_set.empty()) vars_set.clear();
     }
     void fault(const char* what) {
         if (error.empty()) error = what;
@@ -73,12 +84,15 @@ extern "C" int rtStartCall(const cli_program_id* program, const cli_runtime_info
     if (interrupted) s.fault("rtStartCall before rtStopCall");
     if (program == nullptr) {
         s.fault("rtStartCall without a program id");
+        s.request.program = cli_program_id{};
     } else {
         s.request.program = *program;
     }
     if (info != nullptr) {
         s.request.has_info = true;
         s.request.info = *info;
+    } else {
+        s.request.info = cli_runtime_info{};
     }
     return s.error.empty() ? 0 : RT_SQLCODE_SEQUENCE_ERROR;
 }

@@ -46,6 +46,13 @@ int refuse(SQLCA* sqlca, uint16_t setting) {
 
 }  // namespace
 
+uint16_t clientSetting(uint16_t setting) {
+    int index = ruleIndex(setting);
+    if (index < 0) return 0;
+    StateLock lock;
+    return g_values[index];
+}
+
 void resetClientSettings() {
     StateLock lock;
     for (size_t i = 0; i < kSettingCount; ++i) g_values[i] = kRules[i].initial;

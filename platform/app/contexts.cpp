@@ -120,10 +120,14 @@ ContextPtr findContextLocked(uint32_t id) {
     return it->second;
 }
 
-ContextPtr effectiveContext() {
-    StateLock lock;
+ContextPtr effectiveContextLocked() {
     ContextPtr c = attachedContextLocked();
     return c ? c : processContextLocked();
+}
+
+ContextPtr effectiveContext() {
+    StateLock lock;
+    return effectiveContextLocked();
 }
 
 void dropStateAfterFork() {

@@ -66,6 +66,8 @@ public:
 // Context of the calling thread: the one it is attached to when that is
 // live, else the process context (created on first use). Never null.
 ContextPtr effectiveContext();
+// The same, for a caller that holds the state lock.
+ContextPtr effectiveContextLocked();
 // The live context with that id, or null. Caller holds the state lock.
 ContextPtr findContextLocked(uint32_t id);
 
@@ -99,6 +101,8 @@ void dropStateAfterFork();
 void dropCallStateAfterFork();
 void dropScansAfterFork();
 
+// The current value of a client setting (RT_SETTING_...; 0 for an unknown one).
+uint16_t clientSetting(uint16_t setting);
 // Client settings back to their defaults.
 void resetClientSettings();
 // Directory scans closed.
@@ -117,7 +121,9 @@ bool takeCallInjection(uint16_t call_type, int32_t* sqlcode, std::string* sqlsta
 bool takeOperationInjection(uint16_t op, SQLCA* sqlca);
 enum InjectionKind { INJECT_SQLCODE = 1, INJECT_ALLOC = 2, INJECT_LOST_LINK = 3 };
 
-// The call log (test hook): one record per rtCall.
+// The call log (test hook): one record per rtCall, kept only once a test
+// hook has been called in the process (callLogRecording()).
+bool callLogRecording();
 void appendCallLog(rt_test_call&& record);
 uint64_t nextCallSequence();
 

@@ -42,6 +42,13 @@ std::vector<PendingInjection>& injections() {
 }
 
 std::atomic<uint64_t> g_sequence{0};
+// The call log records only once a test has used a test hook: until then a
+// call costs no record (the log is empty for processes that never ask).
+std::atomic<bool> g_recording{false};
+
+void startRecording() {
+    if (!g_recording.load(std::memory_order_relaxed)) g_recording.store(true);
+}
 // Injections waiting; lets every call without one skip the hook lock.
 std::atomic<size_t> g_pending{0};
 
@@ -90,6 +97,10 @@ void reinitHooksAfterFork() {
     g_hook_mutex = PTHREAD_MUTEX_INITIALIZER;
 }
 
+bool callLogRecording() {
+    return g_recording.load(std::memory_order_relaxed);
+}
+
 void appendCallLog(rt_test_call&& record) {
     HookLock lock;
     std::deque<rt_test_call>& log = callLog();
@@ -129,17 +140,20 @@ bool takeOperationInjection(uint16_t op, SQLCA* sqlca) {
 using namespace rt;
 
 std::vector<rt_test_call> rtTestCallLog() {
+    startRecording();
     HookLock lock;
     return std::vector<rt_test_call>(callLog().begin(), callLog().end());
 }
 
 void rtTestClearCallLog() {
+    startRecording();
     HookLock lock;
     callLog().clear();
 }
 
 void rtTestInjectSqlcode(uint16_t call_type, uint32_t nth, int32_t sqlcode, const char* sqlstate,
                          const std::vector<std::string>& tokens) {
+    startRecording();
     PendingInjection p;
     p.call_type = call_type;
     p.remaining = nth;
@@ -151,6 +165,7 @@ void rtTestInjectSqlcode(uint16_t call_type, uint32_t nth, int32_t sqlcode, cons
 }
 
 void rtTestInjectAllocFailure(uint16_t call_type, uint32_t nth) {
+    startRecording();
     PendingInjection p;
     p.call_type = call_type;
     p.remaining = nth;
@@ -162,6 +177,7 @@ void rtTestInjectAllocFailure(uint16_t call_type, uint32_t nth) {
 }
 
 void rtTestInjectLostLink(uint16_t call_type, uint32_t nth) {
+    startRecording();
     PendingInjection p;
     p.call_type = call_type;
     p.remaining = nth;
@@ -173,17 +189,20 @@ void rtTestInjectLostLink(uint16_t call_type, uint32_t nth) {
 }
 
 size_t rtTestPendingInjections() {
+    startRecording();
     HookLock lock;
     return injections().size();
 }
 
 void rtTestClearInjections() {
+    startRecording();
     HookLock lock;
     injections().clear();
     g_pending.store(0);
 }
 
 rt_test_context_info rtTestContextInfo(uint32_t context) {
+    startRecording();
     rt_test_context_info info;
     StateLock lock;
     ContextPtr c = findContextLocked(context);
@@ -198,6 +217,7 @@ rt_test_context_info rtTestContextInfo(uint32_t context) {
 }
 
 void rtTestReset() {
+    startRecording();
     {
         BackendHold hold;
         std::vector<uint32_t> links;

@@ -414,7 +414,15 @@ void ServerBackend::bind(uint32_t, uint32_t link, const vyr_bind_file& file, SQL
         return;
     }
     // The packages live in the system file: the link's unit of work is untouched.
-    bindPackage(rec->link->entry().file, pkg, sqlca);
+    if (bindPackage(rec->link->entry().file, pkg, sqlca) < 0) return;
+    // every link of this process to that database reads the package anew
+    std::vector<RecordPtr> others;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& entry : links_)
+            if (entry.second->link->entry().file == rec->link->entry().file) others.push_back(entry.second);
+    }
+    for (const RecordPtr& other : others) other->link->packageRebound(pkg.creator, pkg.name);
 }
 
 }  // namespace vyrsrv

@@ -159,6 +159,20 @@ int bindPackage(const std::string& db_file, const PackageDef& pkg, SQLCA* ca) {
         sqlite3_finalize(st);
         st = nullptr;
     };
+    // A package bound again with the token it already has: a rebind, which
+    // succeeds with the warning +25.
+    bool rebind = false;
+    if (rc == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT token FROM packages WHERE creator = ?1 AND name = ?2", -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, pkg.creator.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, pkg.name.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            if (sqlite3_column_bytes(st, 0) == 8 && std::memcmp(sqlite3_column_blob(st, 0), pkg.token.data(), 8) == 0)
+                rebind = true;
+        }
+    }
+    sqlite3_finalize(st);
+    st = nullptr;
     exec("DELETE FROM sections WHERE creator = ?1 AND package = ?2", [&](sqlite3_stmt* s) {
         sqlite3_bind_text(s, 1, pkg.creator.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(s, 2, pkg.name.c_str(), -1, SQLITE_TRANSIENT);
@@ -182,6 +196,8 @@ int bindPackage(const std::string& db_file, const PackageDef& pkg, SQLCA* ca) {
     if (rc != SQLITE_OK) {
         sqlcaFromSqlite(ca, db, rc, {});
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    } else if (rebind) {
+        sqlcaSet(ca, 25, "01000", {pkg.creator + "." + pkg.name});
     }
     sqlite3_close(db);
     return ca->sqlcode;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <algorithm>
 #include <vector>
 
@@ -265,6 +266,116 @@ bool unpackDecimal(const uint8_t* in, int precision, int scale, Decimal& out) {
     out.digits = s;
     out.scale = scale;
     normalize(out);
+    return true;
+}
+
+bool scanPlainDecimal(std::string_view s, PlainDecimal& out) {
+    size_t i = 0, n = s.size();
+    while (i < n && s[i] == ' ') ++i;
+    while (n > i && s[n - 1] == ' ') --n;
+    if (i >= n) return false;
+    out.negative = false;
+    if (s[i] == '+' || s[i] == '-') { out.negative = s[i] == '-'; ++i; }
+    size_t int_begin = i;
+    while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
+    size_t int_end = i;
+    size_t frac_begin = i, frac_end = i;
+    if (i < n && s[i] == '.') {
+        frac_begin = ++i;
+        while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
+        frac_end = i;
+    }
+    if (i != n || (int_end == int_begin && frac_end == frac_begin)) return false;
+    while (int_begin < int_end && s[int_begin] == '0') ++int_begin;
+    out.integer = s.substr(int_begin, int_end - int_begin);
+    out.fraction = s.substr(frac_begin, frac_end - frac_begin);
+    return true;
+}
+
+namespace {
+
+// Significant digits of the value truncated to `scale` (0 for zero).
+size_t plainSignificantDigits(const PlainDecimal& d, int scale) {
+    size_t sc = scale > 0 ? static_cast<size_t>(scale) : 0;
+    if (!d.integer.empty()) return d.integer.size() + sc;
+    size_t used = d.fraction.size() < sc ? d.fraction.size() : sc;
+    size_t lead = 0;
+    while (lead < used && d.fraction[lead] == '0') ++lead;
+    return lead == used ? 0 : sc - lead;
+}
+
+}  // namespace
+
+bool plainFitsPrecision(const PlainDecimal& d, int precision, int scale) {
+    size_t digits = plainSignificantDigits(d, scale);
+    return digits == 0 || static_cast<int64_t>(digits) <= precision;
+}
+
+bool packPlainDecimal(const PlainDecimal& d, int precision, int scale, uint8_t* out) {
+    if (scale < 0) scale = 0;
+    size_t significant = plainSignificantDigits(d, scale);
+    if (significant != 0 && static_cast<int64_t>(significant) > precision) return false;
+    int nbytes = precision / 2 + 1;
+    int ndig = nbytes * 2 - 1;
+    // the digit nibble k places from the right (0 = the last digit)
+    auto digitAt = [&](int k) -> int {
+        if (k < scale) {
+            size_t idx = static_cast<size_t>(scale - 1 - k);
+            return idx < d.fraction.size() ? d.fraction[idx] - '0' : 0;
+        }
+        size_t from_right = static_cast<size_t>(k - scale);
+        if (from_right >= d.integer.size()) return 0;
+        return d.integer[d.integer.size() - 1 - from_right] - '0';
+    };
+    const bool negative = d.negative && significant != 0;
+    for (int i = 0; i < nbytes; ++i) {
+        // byte i holds digit nibbles 2i and 2i+1 counted from the left
+        int hi = digitAt(ndig - 1 - 2 * i);
+        int lo = (i == nbytes - 1) ? (negative ? 0xD : 0xC) : digitAt(ndig - 2 - 2 * i);
+        out[i] = static_cast<uint8_t>(hi << 4 | lo);
+    }
+    return true;
+}
+
+bool packedDecimalText(const uint8_t* in, int precision, int scale, char* buf, size_t* length) {
+    int nbytes = precision / 2 + 1;
+    char digits[kPackedTextMax];
+    int nd = 0;
+    bool negative = false;
+    for (int i = 0; i < nbytes; ++i) {
+        int hi = in[i] >> 4, lo = in[i] & 0xF;
+        if (hi > 9) return false;
+        digits[nd++] = static_cast<char>('0' + hi);
+        if (i < nbytes - 1) {
+            if (lo > 9) return false;
+            digits[nd++] = static_cast<char>('0' + lo);
+        } else {
+            if (lo < 0xA) return false;
+            negative = lo == 0xD || lo == 0xB;
+        }
+    }
+    int first = 0;
+    while (first < nd - 1 && digits[first] == '0') ++first;
+    const char* m = digits + first;
+    int mlen = nd - first;
+    const bool zero = mlen == 1 && m[0] == '0';
+    if (scale < 0) scale = 0;
+    size_t at = 0;
+    if (negative && !zero) buf[at++] = '-';
+    if (scale > 0) {
+        // at least one digit before the point
+        int pad = mlen <= scale ? scale + 1 - mlen : 0;
+        int total = mlen + pad;
+        if (static_cast<size_t>(total) + 3 > kPackedTextMax) return false;
+        for (int k = 0; k < total; ++k) {
+            if (k == total - scale) buf[at++] = '.';
+            buf[at++] = k < pad ? '0' : m[k - pad];
+        }
+    } else {
+        std::memcpy(buf + at, m, static_cast<size_t>(mlen));
+        at += static_cast<size_t>(mlen);
+    }
+    *length = at;
     return true;
 }
 

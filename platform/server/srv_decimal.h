@@ -42,4 +42,24 @@ double decimalToDouble(const Decimal& d);
 bool packDecimal(const Decimal& d, int precision, int scale, uint8_t* out);
 bool unpackDecimal(const uint8_t* in, int precision, int scale, Decimal& out);
 
+// Fast forms for the common case, without building a Decimal.
+//
+// A plain decimal text: [blanks][+|-]digits[.digits][blanks], at least one
+// digit, no exponent. `integer` has no leading zeros (empty for 0.xx).
+struct PlainDecimal {
+    bool negative = false;
+    std::string_view integer;
+    std::string_view fraction;
+};
+// False when the text is not plain (parseDecimal may still accept it).
+bool scanPlainDecimal(std::string_view text, PlainDecimal& out);
+// True when the value truncated to `scale` fits `precision` digits.
+bool plainFitsPrecision(const PlainDecimal& d, int precision, int scale);
+// packDecimal of a plain decimal: the same bytes, the same refusal.
+bool packPlainDecimal(const PlainDecimal& d, int precision, int scale, uint8_t* out);
+// The text decimalToText gives for the unpacked value, into `buf` (room for
+// kPackedTextMax bytes); false when the packed bytes are not valid.
+constexpr size_t kPackedTextMax = 300;
+bool packedDecimalText(const uint8_t* in, int precision, int scale, char* buf, size_t* length);
+
 }  // namespace vyrsrv

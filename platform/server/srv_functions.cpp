@@ -270,8 +270,33 @@ void fnDur(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 // --- checks of declared types --------------------------------------------
+// Digits of |v| (1 for 0).
+int integerDigits(int64_t v) {
+    uint64_t m = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    int n = 1;
+    while (m >= 10) { m /= 10; ++n; }
+    return n;
+}
+
 void fnChkDec(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) { sqlite3_result_int(ctx, 1); return; }
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL) { sqlite3_result_int(ctx, 1); return; }
+    {
+        // fast paths: integers and plain decimal text that fit
+        int p = sqlite3_value_int(argv[1]), s = sqlite3_value_int(argv[2]);
+        if (type == SQLITE_INTEGER) {
+            int64_t v = sqlite3_value_int64(argv[0]);
+            if (v == 0 || integerDigits(v) + s <= p) { sqlite3_result_int(ctx, 1); return; }
+        } else if (type == SQLITE_TEXT) {
+            const char* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+            PlainDecimal plain;
+            if (t != nullptr && scanPlainDecimal(std::string_view(t, static_cast<size_t>(sqlite3_value_bytes(argv[0]))), plain) &&
+                plainFitsPrecision(plain, p, s)) {
+                sqlite3_result_int(ctx, 1);
+                return;
+            }
+        }
+    }
     Num a;
     if (!toNum(ctx, argv[0], a)) return;
     int p = sqlite3_value_int(argv[1]), s = sqlite3_value_int(argv[2]);
@@ -283,6 +308,11 @@ void fnChkInt(sqlite3_context* ctx, int, sqlite3_value** argv) {
     int t = sqlite3_value_type(argv[0]);
     if (t == SQLITE_NULL) { sqlite3_result_int(ctx, 1); return; }
     int bits = sqlite3_value_int(argv[1]);
+    if (t == SQLITE_INTEGER) {
+        int64_t v = sqlite3_value_int64(argv[0]);
+        int64_t lim = bits == 16 ? 32768 : 2147483648LL;
+        if (v < lim && v >= -lim) { sqlite3_result_int(ctx, 1); return; }
+    }
     Num a;
     if (!toNum(ctx, argv[0], a)) return;
     double lim = bits == 16 ? 32768.0 : 2147483648.0;

@@ -171,7 +171,8 @@ Link::PackageState* Link::lookupPackage(const cli_program_id& pgm) {
     std::string key(pgm.creator, 8);
     key.append(pgm.package, 8);
     auto it = packages_.find(key);
-    if (it != packages_.end() && it->second->bound && std::memcmp(it->second->def.token.data(), pgm.token, 8) == 0)
+    if (it != packages_.end() && it->second->bound && !it->second->reread &&
+        std::memcmp(it->second->def.token.data(), pgm.token, 8) == 0)
         return it->second.get();
     // not cached, or the token differs: read the bound package again
     PackageDef def;
@@ -184,8 +185,21 @@ Link::PackageState* Link::lookupPackage(const cli_program_id& pgm) {
             if (s) { if (s->stmt) sqlite3_finalize(s->stmt); s.reset(); }
     }
     p->bound = bound;
+    p->reread = false;
     if (bound) p->def = def;
     return p;
+}
+
+void Link::packageRebound(const std::string& creator, const std::string& name) {
+    std::lock_guard<std::recursive_mutex> g(op_mutex_);
+    char id[16];
+    std::memset(id, ' ', sizeof id);
+    std::memcpy(id, creator.data(), std::min<size_t>(creator.size(), 8));
+    std::memcpy(id + 8, name.data(), std::min<size_t>(name.size(), 8));
+    auto it = packages_.find(std::string(id, sizeof id));
+    if (it == packages_.end()) return;
+    it->second->reread = true;
+    if (last_package_ == it->second.get()) last_package_ = nullptr;
 }
 
 int Link::checkPackage(const cli_program_id& pgm, SQLCA* ca) {

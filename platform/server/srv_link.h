@@ -60,6 +60,9 @@ public:
 
     // Package check of every call that names one: -805 not bound, -818 token.
     int checkPackage(const cli_program_id& pgm, SQLCA* ca);
+    // The package was bound again on this database: the next call reads it
+    // anew (a new token makes the old one stale).
+    void packageRebound(const std::string& creator, const std::string& name);
 
     int prepare(const cli_program_id& pgm, uint16_t section, const char* text, cli_sqlda* out, cli_sqlda* in, SQLCA* ca);
     int describe(const cli_program_id& pgm, uint16_t section, cli_sqlda* out, cli_sqlda* in, SQLCA* ca);
@@ -129,6 +132,7 @@ private:
     struct PackageState {
         PackageDef def;
         bool bound = false;
+        bool reread = false;   // bound again since it was read
         std::vector<std::unique_ptr<Section>> sections;
     };
 

@@ -185,11 +185,11 @@ bool bindSqlvar(sqlite3_stmt* st, const cli_sqlda* da, int index, LocatorTable& 
         else { double d; std::memcpy(&d, data, 8); sqlite3_bind_double(st, p, d); }
         return true;
     case SQLDA_DECIMAL: {
-        Decimal d;
-        if (!unpackDecimal(reinterpret_cast<const uint8_t*>(data), len & 0xff, len >> 8, d))
+        char text[kPackedTextMax];
+        size_t n = 0;
+        if (!packedDecimalText(reinterpret_cast<const uint8_t*>(data), len & 0xff, len >> 8, text, &n))
             return setError(ca, -302, "22023", std::to_string(p));
-        std::string t = decimalToText(d);
-        sqlite3_bind_text(st, p, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, p, text, static_cast<int>(n), SQLITE_TRANSIENT);
         return true;
     }
     case SQLDA_INTEGER: { int32_t i; std::memcpy(&i, data, 4); sqlite3_bind_int64(st, p, i); return true; }
@@ -344,6 +344,24 @@ bool storeColumn(sqlite3_stmt* st, int col, const DeclType& decl, cli_sqlda* da,
     case SQLDA_DECIMAL: {
         int prec = len & 0xff, scale = len >> 8;
         if (prec < 1 || prec > 31 || scale > prec) return setError(ca, -804, "07002", std::to_string(index + 1));
+        if (ctype == SQLITE_TEXT || ctype == SQLITE_INTEGER) {
+            // plain text and integers pack without building a Decimal
+            char digits[24];
+            std::string_view text;
+            if (ctype == SQLITE_TEXT) {
+                text = std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
+                                        static_cast<size_t>(sqlite3_column_bytes(st, col)));
+            } else {
+                int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(sqlite3_column_int64(st, col)));
+                text = std::string_view(digits, static_cast<size_t>(n));
+            }
+            PlainDecimal plain;
+            if (scanPlainDecimal(text, plain)) {
+                if (!packPlainDecimal(plain, prec, scale, reinterpret_cast<uint8_t*>(data)))
+                    return setError(ca, -304, "22003", std::to_string(index + 1));
+                return true;
+            }
+        }
         Decimal d; double r = 0; bool is_real;
         if (!numberOf(st, col, d, r, is_real, ca, index)) return false;
         if (is_real && !decimalFromDouble(r, d)) return setError(ca, -304, "22003", std::to_string(index + 1));
@@ -358,8 +376,26 @@ bool storeColumn(sqlite3_stmt* st, int col, const DeclType& decl, cli_sqlda* da,
     }
     default: break;
     }
-    // character, graphic, date/time, large objects: through the text form
-    std::string s = valueText(sqlite3_column_value(st, col), decl);
+    // character, graphic, date/time, large objects: through the text form.
+    // Text of a type kept as it is (no padding, no date form) is read in place.
+    std::string owned;
+    std::string_view s;
+    const bool as_stored = ctype == SQLITE_TEXT || ctype == SQLITE_BLOB;
+    switch (decl.id) {
+    case TypeId::Decimal: case TypeId::Char: case TypeId::Graphic:
+    case TypeId::Date: case TypeId::Time: case TypeId::Timestamp:
+        break;
+    default:
+        if (as_stored) {
+            const void* bytes = sqlite3_column_blob(st, col);
+            s = std::string_view(static_cast<const char*>(bytes), static_cast<size_t>(sqlite3_column_bytes(st, col)));
+        }
+        break;
+    }
+    if (s.data() == nullptr) {
+        owned = valueText(sqlite3_column_value(st, col), decl);
+        s = owned;
+    }
     switch (type) {
     case SQLDA_CHAR: case SQLDA_DATE: case SQLDA_TIME: case SQLDA_TIMESTAMP: {
         size_t n = s.size() < len ? s.size() : len;
@@ -385,7 +421,11 @@ bool storeColumn(sqlite3_stmt* st, int col, const DeclType& decl, cli_sqlda* da,
         return true;
     }
     case SQLDA_GRAPHIC: case SQLDA_VARGRAPHIC: case SQLDA_LONGVARGRAPHIC: {
-        if (s.size() % 2) s += ' ';
+        if (s.size() % 2) {
+            if (s.data() != owned.data()) owned.assign(s.data(), s.size());
+            owned += ' ';
+            s = owned;
+        }
         size_t chars = s.size() / 2;
         size_t n = chars < len ? chars : len;
         if (type == SQLDA_GRAPHIC) {

@@ -1,6 +1,8 @@
 // CONNECT through the runtime: the facts of each personality, connect
 // function 0 with and without a link, users, exclusive mode, CONNECT RESET,
 // SET CONNECTION and RELEASE.
+#include <cstdlib>
+
 #include "runtime_fixture.h"
 
 using namespace rttest;
@@ -155,4 +157,36 @@ TEST_F(RuntimeServerTest, SetConnectionAndRelease) {
     uint32_t now = 0;
     rtGetConnectionHandle(&now);
     EXPECT_EQ(now, first);
+}
+
+// Coordinated connections (connect type 2) have no sync point manager here:
+// the settings are taken as given, and every CONNECT that would open a link
+// is refused with -30090 and reason 6 as its first token, opening nothing.
+TEST_F(RuntimeServerTest, ConnectUnderConnectType2IsRefusedWithReason6) {
+    const rt_client_setting coordinated[] = {
+        {RT_SETTING_CONNECT_TYPE, 2}, {RT_SETTING_SYNCPOINT, 2}, {RT_SETTING_RULES, 2},
+        {RT_SETTING_DISCONNECT, 1},   {RT_SETTING_CONNECTION_LIMIT, 4}, {RT_SETTING_DEFERRED_PREPARE, 2},
+    };
+    SQLCA ca;
+    ASSERT_EQ(rtSetClientSettings(coordinated, 6, &ca), 0);
+    EXPECT_EQ(ca.sqlcode, 0);
+
+    for (uint16_t function : {uint16_t(4), uint16_t(1)}) {
+        SQLCA refused;
+        EXPECT_EQ(connect(function, "SAMPLE", "", "", &refused), -30090) << function;
+        EXPECT_EQ(refused.sqlcode, -30090);
+        EXPECT_EQ(std::string(refused.sqlstate, 5), "25000");
+        // the driver reads the text before the first separator as the reason
+        std::string first(refused.sqlerrmc, static_cast<size_t>(refused.sqlerrml));
+        first = first.substr(0, first.find_first_of(std::string("\xff\0", 2)));
+        EXPECT_EQ(std::atoi(first.c_str()), 6) << function;
+        // no link: the context has none and work on it answers "no current link"
+        EXPECT_EQ(call(cs, 21, 0), RT_SQLCODE_NO_CONNECTION);
+    }
+
+    // back to connect type 1, the same CONNECT opens its link
+    const rt_client_setting single[] = {{RT_SETTING_CONNECT_TYPE, 1}};
+    ASSERT_EQ(rtSetClientSettings(single, 1, &ca), 0);
+    ASSERT_EQ(connect(4, "SAMPLE"), 0);
+    EXPECT_EQ(call(cs, 21, 0), 0);
 }

@@ -5,6 +5,8 @@
 #include "runtime_fixture.h"
 
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <chrono>
 #include <thread>
 
@@ -363,4 +365,41 @@ TEST_F(RuntimeServerTest, TwoThreadsOnTwoLinksOfOneDatabase) {
     ASSERT_EQ(connect(4, "SAMPLE"), 0);
     auto r = rows("SELECT WHO, COUNT(*) FROM T GROUP BY WHO ORDER BY WHO");
     EXPECT_EQ(r, (std::vector<std::vector<std::string>>{{"1", "50"}, {"2", "50"}}));
+}
+
+// A bind of a package already bound with the same token is a rebind: it
+// succeeds with the warning +25 and the package keeps working; a bind with
+// another token replaces the package and answers 0.
+TEST_F(RuntimeServerTest, RebindWithTheSameTokenAnswersWarning25) {
+    ASSERT_EQ(connect(4, "SAMPLE"), 0);
+    SQLCA ca;
+    ASSERT_EQ(bind(cs, &ca), 0) << ca.sqlcode;
+    ASSERT_EQ(exec("CREATE TABLE R (ID INTEGER)"), 0);
+    ASSERT_EQ(commit(), 0);
+
+    EXPECT_EQ(bind(cs, &ca), 25);
+    EXPECT_EQ(ca.sqlcode, 25);
+    EXPECT_EQ(sqlstate(ca), "01000");
+    EXPECT_EQ(exec("INSERT INTO R VALUES (7)"), 0);
+    EXPECT_EQ(scalar("SELECT ID FROM R"), "7");
+
+    // a bind file with a new token: a plain bind, and the old token is stale
+    Package renewed = cs;
+    std::string text;
+    {
+        std::ifstream in(cs.file);
+        std::stringstream all;
+        all << in.rdbuf();
+        text = all.str();
+    }
+    size_t at = text.find("\nTOKEN ");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at + 7, 8, "NEWTOKEN");
+    renewed.file = instance.path("renewed.bnd");
+    {
+        std::ofstream out(renewed.file);
+        out << text;
+    }
+    EXPECT_EQ(bind(renewed, &ca), 0) << ca.sqlcode;
+    EXPECT_EQ(exec("DELETE FROM R", &ca), -818);
 }

@@ -151,3 +151,46 @@ TEST_F(ServerTest, NullsNeedAnIndicator) {
     EXPECT_EQ(link->fetch(cs, 2, out.get(), &ca), -305);
     EXPECT_EQ(state(ca), "22002");
 }
+
+// The fast decimal paths give exactly what the general ones give: packed
+// bytes (with the same refusal when a value does not fit) and text.
+TEST(DecimalFastPaths, MatchTheGeneralConversions) {
+    struct Case { const char* text; int precision; int scale; };
+    const Case cases[] = {
+        {"0", 5, 0},        {"-0.001", 5, 2},   {"12.345", 7, 2},    {"  -99999.99 ", 7, 2},
+        {"100000", 5, 0},   {"0.05", 3, 2},     {"+7.", 3, 0},       {".5", 3, 1},
+        {"0000123.4500", 9, 4}, {"9999999999999999999999999999999", 31, 0},
+        {"-1234567890123456789012345678.901", 31, 3}, {"1.5", 1, 1}, {"-12", 2, 0},
+    };
+    for (const Case& c : cases) {
+        vyrsrv::PlainDecimal plain;
+        ASSERT_TRUE(vyrsrv::scanPlainDecimal(c.text, plain)) << c.text;
+        vyrsrv::Decimal d;
+        ASSERT_TRUE(vyrsrv::parseDecimal(c.text, d)) << c.text;
+        uint8_t fast[16] = {}, general[16] = {};
+        bool fast_ok = vyrsrv::packPlainDecimal(plain, c.precision, c.scale, fast);
+        bool general_ok = vyrsrv::packDecimal(d, c.precision, c.scale, general);
+        ASSERT_EQ(fast_ok, general_ok) << c.text;
+        EXPECT_EQ(vyrsrv::plainFitsPrecision(plain, c.precision, c.scale),
+                  vyrsrv::fitsPrecision(d, c.precision, c.scale)) << c.text;
+        if (!general_ok) continue;
+        EXPECT_EQ(std::memcmp(fast, general, static_cast<size_t>(c.precision / 2 + 1)), 0) << c.text;
+        // and back to text, as the input binding sends it
+        char text[vyrsrv::kPackedTextMax];
+        size_t n = 0;
+        ASSERT_TRUE(vyrsrv::packedDecimalText(general, c.precision, c.scale, text, &n)) << c.text;
+        vyrsrv::Decimal back;
+        ASSERT_TRUE(vyrsrv::unpackDecimal(general, c.precision, c.scale, back));
+        EXPECT_EQ(std::string(text, n), vyrsrv::decimalToText(back)) << c.text;
+    }
+    // not plain: exponents and junk are left to the general parser
+    vyrsrv::PlainDecimal plain;
+    for (const char* text : {"1E3", "", "  ", "-", ".", "1.2.3", "12a", "+-1"})
+        EXPECT_FALSE(vyrsrv::scanPlainDecimal(text, plain)) << text;
+    // packed bytes with a bad digit or sign nibble are refused
+    const uint8_t bad_digit[2] = {0xA1, 0x2C}, bad_sign[2] = {0x12, 0x34};
+    char text[vyrsrv::kPackedTextMax];
+    size_t n = 0;
+    EXPECT_FALSE(vyrsrv::packedDecimalText(bad_digit, 3, 0, text, &n));
+    EXPECT_FALSE(vyrsrv::packedDecimalText(bad_sign, 3, 0, text, &n));
+}
