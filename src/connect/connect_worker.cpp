@@ -169,7 +169,7 @@ void countConnected(cli_env* env, int16_t delta) {
 // block returns to its allocation settings and the options the application
 // had before the connect.
 int16_t abandonConnect(cli_dbc* dbc, bool shared_link, const cli_option_run* run) {
-    if (!shared_link) {
+    if (!shared_link && !CLI_linkSharedByOthers(dbc)) {
         SQLCA scratch;
         CLI_closeServerConnection(dbc, &scratch, nullptr);
     }
@@ -242,7 +242,7 @@ int16_t connectWork(cli_dbc* dbc, const char* dsn, int16_t dsn_length, const cha
                 sameText(names.pwd, dbc->pwd);
         if (!reuse) {
             SQLCA scratch;
-            CLI_closeServerConnection(dbc, &scratch, nullptr);
+            if (!CLI_linkSharedByOthers(dbc)) CLI_closeServerConnection(dbc, &scratch, nullptr);
             CLI_resetConnectionSettings(dbc, nullptr);
         }
     }

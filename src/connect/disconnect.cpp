@@ -103,8 +103,7 @@ int16_t CLI_disconnectApiWorker(cli_api_call* call) {
     } else {
         const bool shared = dbc->connect_form == CLI_CONNECT_FORM_CURRENT ||
                             (env != nullptr && env->syncpoint_refused);
-        const bool others_share =
-            env != nullptr && env->multi_connect == 0 && otherConnectionConnected(dbc);
+        const bool others_share = CLI_linkSharedByOthers(dbc);
         if (!shared && !others_share && !keepsLink(env)) {
             const int16_t rc = CLI_closeServerConnection(dbc, &dbc->sqlca, diag);
             if (rc == 1) info = true;

@@ -97,6 +97,19 @@ bool CLI_connectSharesLink(const cli_dbc* dbc) {
     return CLI_chooseConnectForm(dbc, connectName(dbc), nullptr) == CLI_CONNECT_FORM_CURRENT;
 }
 
+bool CLI_linkSharedByOthers(const cli_dbc* dbc) {
+    const cli_env* env = dbc->env;
+    if (env == nullptr || env->multi_connect != 0) return false;
+    cli_handle_table* table = nullptr;
+    if (CLI_getHandleTable(CLI_HANDLE_DBC, &table) != 0 || table == nullptr) return false;
+    for (int32_t i = 0; table->slots != nullptr && i < table->capacity; ++i) {
+        const auto* other = static_cast<const cli_dbc*>(table->slots[i]);
+        if (other == nullptr || other == dbc || other->env != env) continue;
+        if (other->state == CLI_DBC_CONNECTED || other->state == CLI_DBC_KEPT_LINK) return true;
+    }
+    return false;
+}
+
 int16_t CLI_openServerConnection(cli_dbc* dbc) {
     CLI_traceEntry(CLI_TRC_FRAME, TRC_OPEN);
     cli_env* env = dbc->env;

@@ -27,6 +27,11 @@ int16_t CLI_openServerConnection(cli_dbc* dbc);
 // one of its own.
 bool CLI_connectSharesLink(const cli_dbc* dbc);
 
+// Whether, in the single-link mode (MultiConnect 0), another connection of
+// the environment still uses the one link: connected, or kept (state 8) for
+// re-use. Such a link must not be closed on behalf of this connection.
+bool CLI_linkSharedByOthers(const cli_dbc* dbc);
+
 // CONNECT RESET (connect type 1) or RELEASE (connect type 2) of the
 // connection's link; when no other connection of the environment holds a
 // link, the runtime gets back the client settings it had before the first

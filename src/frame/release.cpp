@@ -391,7 +391,9 @@ int16_t CLI_releaseProcCatalogContext(cli_stmt* stmt, cli_diag_list* diag) {
 int16_t CLI_releasePutDataStates(cli_stmt*, void*, cli_diag_list*) { return SQL_SUCCESS; }
 
 int16_t CLI_releaseServerLink(cli_dbc* dbc, SQLCA* sqlca, cli_diag_list* diag) {
-    const int16_t closed = CLI_closeServerConnection(dbc, sqlca, diag);
+    // A link that other connections still use stays open for them.
+    const int16_t closed =
+        CLI_linkSharedByOthers(dbc) ? 0 : CLI_closeServerConnection(dbc, sqlca, diag);
     // A link found lost is gone anyway: the block is still released.
     if (closed < 0 && dbc->state != CLI_DBC_LOST) return SQL_ERROR;
     if (CLI_resetConnectionSettings(dbc, diag) != 0) return SQL_ERROR;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "connect/connect_latch.h"
 #include "connect/server_class.h"
 #include "frame/diagnostics.h"
 #include "frame/svc_trace.h"
@@ -229,9 +230,14 @@ void CLI_handleSevereSqlcode(int32_t sqlcode, cli_dbc* dbc, SQLCA* sqlca, cli_di
     switch (sqlcode) {
         case -30020: case -30080: case -30081: case -1224:
         case -1032: case -1024: case -1023: case -900:
+            // A kept link (state 8) was given back to the connected count at
+            // its disconnect, so only a connected one lowers the count.
             if (dbc->state == CLI_DBC_CONNECTED || dbc->state == CLI_DBC_KEPT_LINK) {
+                if (dbc->state == CLI_DBC_CONNECTED && dbc->env != nullptr) {
+                    CliEnvLatchScope latch(dbc->env);
+                    if (dbc->env->connected > 0) --dbc->env->connected;
+                }
                 dbc->state = CLI_DBC_LOST;
-                if (dbc->env != nullptr && dbc->env->connected > 0) --dbc->env->connected;
             }
             [[fallthrough]];
         case -911:
@@ -274,7 +280,8 @@ const char* systemSchemaOf(uint32_t server_class) {
 int16_t CLI_resetConnStatements(cli_dbc* dbc, int16_t lost, SQLCA* sqlca, cli_diag_list* diag) {
     CLI_traceEntry(CLI_TRC_FRAME, kTraceReset);
     cli_env* env = dbc->env;
-    for (int32_t i = 0; i < dbc->stmt_list.used; ++i) {
+    // The list has holes where statements left it: every slot is looked at.
+    for (int32_t i = 0; dbc->stmt_list.slots != nullptr && i < dbc->stmt_list.capacity; ++i) {
         cli_stmt* stmt = static_cast<cli_stmt*>(dbc->stmt_list.slots[i]);
         if (stmt == nullptr) continue;
         if (stmt->dbc != dbc && env != nullptr && env->multi_connect != 0 && env->connect_type != 2)

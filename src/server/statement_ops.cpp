@@ -96,7 +96,7 @@ void disableCloseOpen(cli_stmt* stmt) {
     cli_dbc* dbc = stmt->dbc;
     stmt->options.close_open = 0;
     dbc->stmt_defaults.close_open = 0;
-    for (int32_t i = 0; i < dbc->stmt_list.used; ++i) {
+    for (int32_t i = 0; dbc->stmt_list.slots != nullptr && i < dbc->stmt_list.capacity; ++i) {
         cli_stmt* other = static_cast<cli_stmt*>(dbc->stmt_list.slots[i]);
         if (other != nullptr && other->dbc == dbc) other->options.close_open = 0;
     }
@@ -577,7 +577,7 @@ int16_t CLI_setConnTransactionFlag(uint8_t value, cli_diag_list* diag) {
     if (table == nullptr) return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceTransactionFlag, 0));
     int rc = CLI_lockHandleTables();
     if (rc != 0) return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceTransactionFlag, rc));
-    for (int32_t i = 0; i < table->used; ++i) {
+    for (int32_t i = 0; table->slots != nullptr && i < table->capacity; ++i) {
         cli_dbc* dbc = static_cast<cli_dbc*>(table->slots[i]);
         if (dbc != nullptr && dbc->state == CLI_DBC_CONNECTED) dbc->uow_open = value;
     }

@@ -159,6 +159,42 @@ TEST_F(DisconnectTest, FreeInEveryState) {
     henv_ = SQL_NULL_HENV;
 }
 
+// In the single-link mode a kept block holds the link the other
+// connections use: freeing it, or disconnecting the others, keeps the link
+// for whoever still uses it.
+TEST_F(DisconnectTest, SharedLinkOutlivesAKeptBlockAndIsKeptForIt) {
+    writeIni("[DBA]\nMultiConnect=0\nKeepConnect=1\n");
+    SQLHDBC a = newDbc(), b = newDbc();
+    ASSERT_EQ(connect(a, "DBA"), SQL_SUCCESS);
+    ASSERT_EQ(connect(b, "DBA"), SQL_SUCCESS);
+    EXPECT_EQ(SQLDisconnect(b), SQL_SUCCESS);
+    ASSERT_EQ(CLI_testDbcOf(b)->state, CLI_DBC_KEPT_LINK);
+    // The free of the kept block leaves the first connection's link.
+    CLI_testEnvOf(env())->keep_connect = 0;
+    rtTestClearCallLog();
+    EXPECT_EQ(SQLFreeConnect(b), SQL_SUCCESS);
+    dbcs_.erase(dbcs_.begin() + 1);
+    EXPECT_EQ(CLI_testCountCalls(CLI_TEST_RT_CONNECT, CLI_TEST_CONNECT_RESET), 0);
+    EXPECT_EQ(exec(a, "INSERT INTO T VALUES (1)"), 0);
+    EXPECT_EQ(SQLDisconnect(a), SQL_SUCCESS);
+
+    // The other way round: the last connected one goes while a block keeps
+    // the link; the kept block connects again on a live link.
+    CLI_testEnvOf(env())->keep_connect = 1;
+    SQLHDBC c = newDbc();
+    ASSERT_EQ(connect(a, "DBA"), SQL_SUCCESS);
+    ASSERT_EQ(connect(c, "DBA"), SQL_SUCCESS);
+    CLI_testEnvOf(env())->keep_connect = 2;
+    EXPECT_EQ(SQLDisconnect(c), SQL_SUCCESS);
+    ASSERT_EQ(CLI_testDbcOf(c)->state, CLI_DBC_KEPT_LINK);
+    rtTestClearCallLog();
+    EXPECT_EQ(SQLDisconnect(a), SQL_SUCCESS);
+    EXPECT_EQ(CLI_testCountCalls(CLI_TEST_RT_CONNECT, CLI_TEST_CONNECT_RESET), 0);
+    ASSERT_EQ(connect(c, "DBA"), SQL_SUCCESS);
+    EXPECT_EQ(exec(c, "INSERT INTO T VALUES (2)"), 0);
+    EXPECT_EQ(SQLDisconnect(c), SQL_SUCCESS);
+}
+
 TEST_F(DisconnectTest, SharedLinkClosesWithTheLastConnection) {
     writeIni("[DBA]\nMultiConnect=0\n");
     SQLHDBC a = newDbc(), b = newDbc();

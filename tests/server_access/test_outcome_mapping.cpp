@@ -144,6 +144,48 @@ TEST_F(OutcomeTable, LostLinkResetsStatementsAndLowersConnectedCount) {
     EXPECT_EQ(env->connected, 0);
 }
 
+// Only a connected connection is in the connected count: a kept link
+// (state 8) that turns out lost leaves the count of the others alone.
+TEST_F(OutcomeTable, LostLinkLowersTheConnectedCountOnlyForAConnectedConnection) {
+    struct Case {
+        uint32_t state;
+        uint32_t state_after;
+        int16_t connected_after;
+    };
+    const Case cases[] = {
+        {CLI_DBC_CONNECTED, CLI_DBC_LOST, 1},
+        {CLI_DBC_KEPT_LINK, CLI_DBC_LOST, 2},
+        {CLI_DBC_LOST, CLI_DBC_LOST, 2},
+        {CLI_DBC_ALLOCATED, CLI_DBC_ALLOCATED, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        dbc->state = c.state;
+        env->connected = 2;   // this connection and another, or two others
+        SQLCA sqlca{};
+        sqlca.sqlcode = -30081;
+        CLI_handleSevereSqlcode(-30081, dbc, &sqlca, &dbc->diag);
+        EXPECT_EQ(dbc->state, c.state_after);
+        EXPECT_EQ(env->connected, c.connected_after);
+    }
+}
+
+// Statements that left the connection leave holes in its list; the reset
+// reaches every statement behind them.
+TEST_F(OutcomeTable, RolledBackWorkResetsEveryStatementPastHolesInTheList) {
+    cli_stmt* gone = newStmt();
+    cli_stmt* open_query = newStmt();
+    CLI_removeFromStatementList(&dbc->stmt_list, gone);
+    open_query->stmt_kind = CLI_STMT_SELECT;
+    open_query->cursor_open = 1;
+    open_query->state = CLI_STATE_PREPARED | CLI_STATE_RESULT;
+    stmt->stmt_kind = CLI_STMT_UPDATE;
+    rtTestInjectSqlcode(CLI_RT_EXECUTE, 1, -911, "40001", {"2"});
+    EXPECT_EQ(CLI_sectionExecute(stmt, &stmt->sqlca, &stmt->diag), -1);
+    EXPECT_EQ(open_query->cursor_open, 0);
+    EXPECT_EQ(open_query->state, CLI_STATE_UNPREPARED);
+}
+
 TEST_F(OutcomeTable, RolledBackWorkResetsStatementsButHoldCursorsOfRollbackStay) {
     cli_stmt* open_query = newStmt();
     open_query->stmt_kind = CLI_STMT_SELECT;
@@ -252,7 +294,10 @@ TEST_F(OutcomeTable, CloseOfACursorNotOpenSucceeds) {
 }
 
 TEST_F(OutcomeTable, OpenOfAnOpenCursorStopsCloseOpenOnTheConnection) {
+    // A statement that left the list leaves a hole before `other`.
+    cli_stmt* gone = newStmt();
     cli_stmt* other = newStmt();
+    CLI_removeFromStatementList(&dbc->stmt_list, gone);
     stmt->options.close_open = 1;
     other->options.close_open = 1;
     dbc->stmt_defaults.close_open = 1;
