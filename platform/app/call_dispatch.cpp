@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "rt_state.h"
@@ -63,6 +64,14 @@ std::string hostVarText(const rt_host_var& var) {
     if (var.data == nullptr || var.length == 0) return std::string();
     const char* text = static_cast<const char*>(var.data);
     return trimmed(text, strnlen(text, var.length));
+}
+
+// The exact bytes of a NUL-terminated host variable (a password: blanks
+// are part of it), never read past its length.
+std::string hostVarBytes(const rt_host_var& var) {
+    if (var.data == nullptr || var.length == 0) return std::string();
+    const char* text = static_cast<const char*>(var.data);
+    return std::string(text, strnlen(text, var.length));
 }
 
 bool sameAlias(const std::string& a, const std::string& b) {
@@ -188,7 +197,7 @@ void openLink(RtBackend* backend, const rt_request& r, const ContextPtr& ctx, SQ
     c.alias = hostVarText(list->vars[0]);
     if (with_user) {
         c.user = hostVarText(list->vars[1]);
-        c.password = hostVarText(list->vars[2]);
+        c.password = hostVarBytes(list->vars[2]);
     }
     {
         StateLock lock;
@@ -323,21 +332,33 @@ void overlayOutcome(SQLCA* out, int32_t sqlcode, const std::string& sqlstate,
     }
 }
 
+// An outcome a test injected.
+struct InjectedOutcome {
+    int32_t sqlcode = 0;
+    std::string sqlstate;
+    std::vector<std::string> tokens;
+    int kind = 0;
+};
+
 }  // namespace
 
-int dispatchCall(rt_request& r, bool has_text, const std::string& sequence_error, SQLCA* caller) {
-    std::vector<rt_diag_header>& diags = threadDiagnostics();
+int dispatchCall(rt_request& r, bool has_text, const std::string& sequence_error, SQLCA* caller,
+                 CallThreadState& thread) {
+    std::vector<rt_diag_header>& diags = thread.diagnostics;
     if (!diags.empty()) diags.clear();
-    ContextPtr ctx;
-    LinkStatus status;
-    {
-        // one hold of the state lock: the context, its current link and
-        // whether that link is usable
-        StateLock lock;
-        ctx = effectiveContextLocked();
-        r.link = ctx->current_link;
-        status = linkStatusLocked(r.link);
+    // The context, its current link and whether that link is usable, read
+    // under one hold of the state lock, or as read at an earlier call when
+    // nothing has changed since.
+    if (thread.epoch == 0 || thread.epoch != stateEpoch().load(std::memory_order_acquire)) {
+        StateReadLock lock;
+        thread.epoch = stateEpoch().load(std::memory_order_relaxed);
+        thread.context = effectiveContextLocked();
+        thread.link = thread.context->current_link;
+        thread.link_status = linkStatusLocked(thread.link);
     }
+    const ContextPtr ctx = thread.context;
+    r.link = thread.link;
+    const LinkStatus status = static_cast<LinkStatus>(thread.link_status);
     r.context = ctx->id;
     const Operation op = operationOf(r.call_type);
     r.asynchronous = op.asynchronous;
@@ -346,9 +367,10 @@ int dispatchCall(rt_request& r, bool has_text, const std::string& sequence_error
     r.atomic = op.atomic;
     r.array_input = op.array_input;
 
+    // Taken before the call runs: the log shows the request as it came.
     const bool recording = callLogRecording();
-    rt_test_call record;
-    if (recording) record = makeRecord(r, has_text);
+    std::unique_ptr<rt_test_call> before;
+    if (recording) before = std::make_unique<rt_test_call>(makeRecord(r, has_text));
     bool was_injected = false;
     // The backend writes the caller's SQLCA directly.
     SQLCA* out = caller;
@@ -357,22 +379,19 @@ int dispatchCall(rt_request& r, bool has_text, const std::string& sequence_error
     if (!sequence_error.empty()) {
         setOutcome(out, RT_SQLCODE_SEQUENCE_ERROR, "58004", sequence_error.c_str());
     } else {
-        int32_t injected_code = 0;
-        std::string injected_state;
-        std::vector<std::string> injected_tokens;
-        int kind = 0;
-        bool injected = takeCallInjection(r.call_type, &injected_code, &injected_state,
-                                          &injected_tokens, &kind);
+        InjectedOutcome inj;
+        bool injected = injectionsPending() &&
+                        takeCallInjection(r.call_type, &inj.sqlcode, &inj.sqlstate, &inj.tokens, &inj.kind);
         BackendHold hold;
         RtBackend* backend = hold.backend();
         std::lock_guard<std::mutex> serial(ctx->call_mutex);
         ctx->interrupt_requested.store(false, std::memory_order_relaxed);
         ctx->request_active.store(true);
-        if (injected && (kind != INJECT_SQLCODE || injected_code < 0 || backend == nullptr)) {
-            if (kind == INJECT_LOST_LINK) loseLink(backend, r.link);
-            std::vector<std::string_view> views(injected_tokens.begin(), injected_tokens.end());
-            const char* state_text = injected_state.empty() ? nullptr : injected_state.c_str();
-            rtSetSqlcaOutcome(out, injected_code, state_text, views);
+        if (injected && (inj.kind != INJECT_SQLCODE || inj.sqlcode < 0 || backend == nullptr)) {
+            if (inj.kind == INJECT_LOST_LINK) loseLink(backend, r.link);
+            std::vector<std::string_view> views(inj.tokens.begin(), inj.tokens.end());
+            const char* state_text = inj.sqlstate.empty() ? nullptr : inj.sqlstate.c_str();
+            rtSetSqlcaOutcome(out, inj.sqlcode, state_text, views);
             was_injected = true;
         } else if (backend == nullptr) {
             setOutcome(out, RT_SQLCODE_SERVER_UNAVAILABLE, "57019", "no local server registered");
@@ -381,7 +400,7 @@ int dispatchCall(rt_request& r, bool has_text, const std::string& sequence_error
         } else {
             route(backend, r, op, ctx, status, diags, out);
             if (injected && out->sqlcode >= 0) {
-                overlayOutcome(out, injected_code, injected_state, injected_tokens);
+                overlayOutcome(out, inj.sqlcode, inj.sqlstate, inj.tokens);
                 was_injected = true;
             }
         }
@@ -390,9 +409,9 @@ int dispatchCall(rt_request& r, bool has_text, const std::string& sequence_error
         ctx->interrupt_requested.store(false, std::memory_order_relaxed);
     }
     if (recording) {
-        record.sqlcode = out->sqlcode;
-        record.injected = was_injected;
-        appendCallLog(std::move(record));
+        before->sqlcode = out->sqlcode;
+        before->injected = was_injected;
+        appendCallLog(std::move(*before));
     }
     return out->sqlcode;
 }

@@ -21,7 +21,7 @@ struct Sequence {
     std::string text;
     bool has_text = false;
     uint16_t open_host_list = 0;     // list whose rtSetHostVars may follow
-    std::vector<std::vector<bool>> vars_set;  // per registration: entries set
+    std::vector<std::vector<bool>> vars_set;  // per host-variable list: entries set
 
     // Back to no sequence. Only what a sequence sets is cleared; the
     // vectors keep their room for the next call.
@@ -57,26 +57,51 @@ struct Sequence {
     }
 };
 
-thread_local Sequence t_sequence;
-thread_local std::vector<rt_diag_header> t_diagnostics;
+// Everything a thread keeps for its calls, in one object.
+struct ThreadCalls {
+    Sequence sequence;
+    CallThreadState dispatch;
+    ~ThreadCalls();
+};
+
+thread_local ThreadCalls t_calls;
+// The address of t_calls, once known: read with one load per call, where
+// the thread_local itself would cost a lookup on every use.
+__thread ThreadCalls* t_calls_address __attribute__((tls_model("initial-exec"))) = nullptr;
+
+ThreadCalls::~ThreadCalls() { t_calls_address = nullptr; }
+
+__attribute__((noinline)) ThreadCalls& firstThreadCalls() {
+    t_calls_address = &t_calls;
+    return t_calls;
+}
+
+inline ThreadCalls& threadCalls() {
+    ThreadCalls* calls = t_calls_address;
+    return __builtin_expect(calls != nullptr, 1) ? *calls : firstThreadCalls();
+}
+
+inline Sequence& threadSequence() { return threadCalls().sequence; }
 
 }  // namespace
 
 void dropCallStateAfterFork() {
-    t_sequence.reset();
-    t_diagnostics.clear();
+    ThreadCalls& calls = threadCalls();
+    calls.sequence.reset();
+    calls.dispatch.diagnostics.clear();
+    calls.dispatch.epoch = 0;
+    calls.dispatch.context.reset();
 }
-
-std::vector<rt_diag_header>& threadDiagnostics() { return t_diagnostics; }
 
 }  // namespace rt
 
 using namespace rt;
 
 extern "C" int rtStartCall(const cli_program_id* program, const cli_runtime_info* info, SQLCA* sqlca) {
-    Sequence& s = t_sequence;
+    Sequence& s = threadSequence();
+    // A sequence ended by rtStopCall is reset already.
     const bool interrupted = s.active;
-    s.reset();
+    if (interrupted) s.reset();
     if (sqlca == nullptr) return -1;
     osInitSqlca(sqlca);
     s.active = true;
@@ -98,7 +123,7 @@ extern "C" int rtStartCall(const cli_program_id* program, const cli_runtime_info
 }
 
 extern "C" int rtAllocHostVars(uint16_t list_id, uint16_t count, uint16_t statement, uint32_t flags) {
-    Sequence& s = t_sequence;
+    Sequence& s = threadSequence();
     if (!s.active) return -1;
     s.open_host_list = 0;
     if (s.called) {
@@ -121,7 +146,7 @@ extern "C" int rtAllocHostVars(uint16_t list_id, uint16_t count, uint16_t statem
 
 extern "C" int rtSetHostVars(uint16_t list_id, uint16_t first, uint16_t count, rt_host_var* vars,
                              uint32_t flags) {
-    Sequence& s = t_sequence;
+    Sequence& s = threadSequence();
     if (!s.active) return -1;
     if (s.called || list_id == 0 || s.open_host_list != list_id) {
         s.fault("rtSetHostVars not directly after rtAllocHostVars of its list");
@@ -143,24 +168,22 @@ extern "C" int rtSetHostVars(uint16_t list_id, uint16_t first, uint16_t count, r
 }
 
 extern "C" int rtUseSqlda(uint16_t list_id, cli_sqlda* sqlda, uint32_t flags) {
-    Sequence& s = t_sequence;
+    Sequence& s = threadSequence();
     if (!s.active) return -1;
     s.open_host_list = 0;
     if (s.called || list_id == 0) {
         s.fault(s.called ? "rtUseSqlda after rtCall" : "rtUseSqlda of list 0");
         return -1;
     }
-    rt_call_list list;
+    rt_call_list& list = s.request.lists.emplace_back();
     list.id = list_id;
     list.has_sqlda = true;
     list.sqlda = sqlda;
-    s.request.lists.push_back(std::move(list));
-    s.vars_set.emplace_back();
     return 0;
 }
 
 extern "C" int rtSetStatementText(uint32_t flags, const char* text, uint32_t reserved) {
-    Sequence& s = t_sequence;
+    Sequence& s = threadSequence();
     if (!s.active) return -1;
     s.open_host_list = 0;
     if (s.called || text == nullptr) {
@@ -174,7 +197,7 @@ extern "C" int rtSetStatementText(uint32_t flags, const char* text, uint32_t res
 
 extern "C" int rtAddCompoundStatement(uint16_t call_type, uint16_t section, uint16_t input_list,
                                       uint32_t reserved1, uint32_t reserved2) {
-    Sequence& s = t_sequence;
+    Sequence& s = threadSequence();
     if (!s.active) return -1;
     s.open_host_list = 0;
     if (s.called) {
@@ -199,7 +222,7 @@ extern "C" int rtAddCompoundStatement(uint16_t call_type, uint16_t section, uint
 
 extern "C" int rtCall(uint16_t call_type, uint16_t section, uint16_t input_list,
                       uint16_t output_list, uint32_t flags) {
-    Sequence& s = t_sequence;
+    Sequence& s = threadSequence();
     if (!s.active) return -1;
     s.open_host_list = 0;
     if (s.called) s.fault("rtCall twice in one call");
@@ -218,11 +241,11 @@ extern "C" int rtCall(uint16_t call_type, uint16_t section, uint16_t input_list,
             if (!entry) s.fault("host variable allocated but not set");
         }
     }
-    return dispatchCall(r, s.has_text, s.error, s.sqlca);
+    return dispatchCall(r, s.has_text, s.error, s.sqlca, threadCalls().dispatch);
 }
 
 extern "C" int rtStopCall(uint32_t flags) {
-    Sequence& s = t_sequence;
+    Sequence& s = threadSequence();
     if (!s.active) return -1;
     const bool called = s.called;
     s.reset();
@@ -230,7 +253,7 @@ extern "C" int rtStopCall(uint32_t flags) {
 }
 
 extern "C" rt_diag_list* rtGetDiagList(void) {
-    std::vector<rt_diag_header>& diags = t_diagnostics;
+    std::vector<rt_diag_header>& diags = threadCalls().dispatch.diagnostics;
     if (diags.empty()) return nullptr;
     auto* list = new (std::nothrow) rt_diag_list{};
     if (list == nullptr) return nullptr;

@@ -96,6 +96,11 @@ int fail(SQLCA* sqlca, int32_t sqlcode, const char* token) {
 
 pthread_mutex_t* stateMutex() { return &g_state_mutex; }
 
+std::atomic<uint64_t>& stateEpoch() {
+    static std::atomic<uint64_t> epoch{1};
+    return epoch;
+}
+
 State& state() {
     // Kept for the life of the process (reachable, never destroyed), so
     // thread-exit handlers may use it at any time.

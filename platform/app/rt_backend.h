@@ -86,7 +86,7 @@ struct rt_connect_request {
     bool exclusive = false;
     std::string alias;               // blank-trimmed; case as given
     std::string user;                // empty when none
-    std::string password;            // empty when none; never log it
+    std::string password;            // exact bytes (blanks kept); empty when none; never log it
 };
 
 // Why a link closes.

@@ -55,12 +55,29 @@ struct State {
 pthread_mutex_t* stateMutex();
 State& state();
 
+// Advanced each time a holder of StateLock lets it go, so that what a
+// thread read under the lock (its context, the context's current link and
+// that link's state) stays valid for as long as the epoch is unchanged.
+std::atomic<uint64_t>& stateEpoch();
+
 class StateLock {
 public:
     StateLock() { pthread_mutex_lock(stateMutex()); }
-    ~StateLock() { pthread_mutex_unlock(stateMutex()); }
+    ~StateLock() {
+        stateEpoch().fetch_add(1, std::memory_order_release);
+        pthread_mutex_unlock(stateMutex());
+    }
     StateLock(const StateLock&) = delete;
     StateLock& operator=(const StateLock&) = delete;
+};
+
+// The state lock for a holder that changes nothing: the epoch stays.
+class StateReadLock {
+public:
+    StateReadLock() { pthread_mutex_lock(stateMutex()); }
+    ~StateReadLock() { pthread_mutex_unlock(stateMutex()); }
+    StateReadLock(const StateReadLock&) = delete;
+    StateReadLock& operator=(const StateReadLock&) = delete;
 };
 
 // Context of the calling thread: the one it is attached to when that is
@@ -113,6 +130,8 @@ void forgetSectionsOfLinkLocked(uint32_t link);
 
 // Test-hook entry points used by the runtime itself.
 struct Injection;
+// Whether any injection waits (a plain load: no lock).
+bool injectionsPending();
 // For rtCall: the injection firing on this call, if any (copied out).
 bool takeCallInjection(uint16_t call_type, int32_t* sqlcode, std::string* sqlstate,
                        std::vector<std::string>* tokens, int* kind);

@@ -112,6 +112,10 @@ uint64_t nextCallSequence() {
     return g_sequence.fetch_add(1) + 1;
 }
 
+bool injectionsPending() {
+    return g_pending.load(std::memory_order_relaxed) != 0;
+}
+
 bool takeCallInjection(uint16_t call_type, int32_t* sqlcode, std::string* sqlstate,
                        std::vector<std::string>* tokens, int* kind) {
     PendingInjection p;

@@ -1,5 +1,6 @@
 // Test hooks of the runtime: the call log, one-shot outcome injection and a
 // view of contexts. For tests only; applications never use them.
+// The call log records calls only once a test has called any rtTest* function.
 #pragma once
 
 #include <stdint.h>

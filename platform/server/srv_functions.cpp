@@ -278,12 +278,36 @@ int integerDigits(int64_t v) {
     return n;
 }
 
+// True for text of the form [-]digits[.digits] whose integer digits (less
+// leading zeros) number at most precision - scale: such a value fits
+// DECIMAL(precision, scale) whatever its fraction. False says nothing.
+bool shortDecimalTextFits(const unsigned char* t, int n, int precision, int scale) {
+    if (t == nullptr || n <= 0 || scale < 0 || scale > precision) return false;
+    int i = t[0] == '-' ? 1 : 0;
+    while (i < n && t[i] == '0') ++i;
+    const int first = i;
+    while (i < n && t[i] >= '0' && t[i] <= '9') ++i;
+    if (i == (t[0] == '-' ? 1 : 0)) return false;   // no integer digit at all
+    if (i - first > precision - scale) return false;
+    if (i < n) {
+        if (t[i] != '.') return false;
+        for (++i; i < n; ++i)
+            if (t[i] < '0' || t[i] > '9') return false;
+    }
+    return true;
+}
+
 void fnChkDec(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const int type = sqlite3_value_type(argv[0]);
     if (type == SQLITE_NULL) { sqlite3_result_int(ctx, 1); return; }
     {
         // fast paths: integers and plain decimal text that fit
         int p = sqlite3_value_int(argv[1]), s = sqlite3_value_int(argv[2]);
+        if (type == SQLITE_TEXT &&
+            shortDecimalTextFits(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]), p, s)) {
+            sqlite3_result_int(ctx, 1);
+            return;
+        }
         if (type == SQLITE_INTEGER) {
             int64_t v = sqlite3_value_int64(argv[0]);
             if (v == 0 || integerDigits(v) + s <= p) { sqlite3_result_int(ctx, 1); return; }

@@ -601,12 +601,14 @@ void Link::stepFailed(int rc, SQLCA* ca, const ErrorContext& ctx) {
     syncTransactionState();
 }
 
-bool Link::bindInput(Section& s, cli_sqlda* in, SQLCA* ca) {
+bool Link::bindInput(Section& s, cli_sqlda* in, SQLCA* ca, bool in_place) {
     int n = sqlite3_bind_parameter_count(s.stmt);
     if (n == 0) return true;
     if (!in || in->sqld < n) { sqlcaSet(ca, -313, "07001", {}); return false; }
+    if (in_place && s.bound_text.size() < static_cast<size_t>(n)) s.bound_text.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
-        if (!bindSqlvar(s.stmt, in, i, locators_, ca)) return false;
+        if (!bindSqlvar(s.stmt, in, i, locators_, ca, in_place ? &s.bound_text[static_cast<size_t>(i)] : nullptr))
+            return false;
     return true;
 }
 
@@ -698,7 +700,9 @@ int Link::runStatement(Section& s, cli_sqlda* in, SQLCA* ca) {
     if (tr.kind == StmtKind::Query) { sqlcaSet(ca, -518, "07003", {}); return ca->sqlcode; }
     if (!beginWork(ca)) return ca->sqlcode;
     sqlite3_reset(s.stmt);
-    if (!bindInput(s, in, ca)) { sqlite3_clear_bindings(s.stmt); return ca->sqlcode; }
+    // The statement runs to its end here, so the values stay where they lie;
+    // its bindings are cleared before this call returns.
+    if (!bindInput(s, in, ca, true)) { sqlite3_clear_bindings(s.stmt); return ca->sqlcode; }
     int rc;
     do rc = sqlite3_step(s.stmt); while (rc == SQLITE_ROW);
     if (rc != SQLITE_DONE) {
@@ -711,6 +715,7 @@ int Link::runStatement(Section& s, cli_sqlda* in, SQLCA* ca) {
         return ca->sqlcode;
     }
     sqlite3_reset(s.stmt);
+    if (sqlite3_bind_parameter_count(s.stmt) > 0) sqlite3_clear_bindings(s.stmt);
     if (tr.kind == StmtKind::Insert || tr.kind == StmtKind::Update || tr.kind == StmtKind::Delete) {
         int64_t rows = sqlite3_changes64(db_);
         ca->sqlerrd[2] = static_cast<int32_t>(rows > INT32_MAX ? INT32_MAX : rows);

@@ -128,6 +128,7 @@ private:
         bool positioned = false;
         int64_t rowid = 0;
         int visible = 0;
+        std::vector<std::string> bound_text;   // converted input values while a statement runs
     };
     struct PackageState {
         PackageDef def;
@@ -146,7 +147,9 @@ private:
     DeclType resolveHint(const TypeHint& h, const Translation& tr) const;
     int fillOutput(const Section& s, cli_sqlda* out, SQLCA* ca) const;
     void fillInput(const Section& s, cli_sqlda* in) const;
-    bool bindInput(Section& s, cli_sqlda* in, SQLCA* ca);
+    // in_place: the statement runs to its end within this call (the
+    // caller's buffers are bound where they lie)
+    bool bindInput(Section& s, cli_sqlda* in, SQLCA* ca, bool in_place = false);
     int runStatement(Section& s, cli_sqlda* in, SQLCA* ca);
     int runSpecial(const Translation& tr, SQLCA* ca);
     bool beginWork(SQLCA* ca);

@@ -149,7 +149,10 @@ bool isLobSqlType(int16_t t) {
     return t == SQLDA_BLOB || t == SQLDA_CLOB || t == SQLDA_DBCLOB;
 }
 
-bool bindSqlvar(sqlite3_stmt* st, const cli_sqlda* da, int index, LocatorTable& locators, SQLCA* ca) {
+bool bindSqlvar(sqlite3_stmt* st, const cli_sqlda* da, int index, LocatorTable& locators, SQLCA* ca,
+                std::string* keep) {
+    // caller buffers bound in place when the caller keeps them for the run
+    const sqlite3_destructor_type in_place = keep != nullptr ? SQLITE_STATIC : SQLITE_TRANSIENT;
     const cli_sqlvar& v = da->sqlvar[index];
     int p = index + 1;
     int16_t type = static_cast<int16_t>(v.sqltype & ~1);
@@ -159,25 +162,25 @@ bool bindSqlvar(sqlite3_stmt* st, const cli_sqlda* da, int index, LocatorTable& 
     uint16_t len = static_cast<uint16_t>(v.sqllen);
     std::string norm;
     switch (type) {
-    case SQLDA_CHAR: sqlite3_bind_text(st, p, data, len, SQLITE_TRANSIENT); return true;
+    case SQLDA_CHAR: sqlite3_bind_text(st, p, data, len, in_place); return true;
     case SQLDA_VARCHAR: case SQLDA_LONGVARCHAR: {
         int16_t n;
         std::memcpy(&n, data, 2);
         if (n < 0) return setError(ca, -311, "22501", std::to_string(p));
-        sqlite3_bind_text(st, p, data + 2, n, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, p, data + 2, n, in_place);
         return true;
     }
     case SQLDA_CSTRING: {
         size_t n = strnlen(data, len);
-        sqlite3_bind_text(st, p, data, static_cast<int>(n), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, p, data, static_cast<int>(n), in_place);
         return true;
     }
-    case SQLDA_GRAPHIC: sqlite3_bind_text(st, p, data, len * 2, SQLITE_TRANSIENT); return true;
+    case SQLDA_GRAPHIC: sqlite3_bind_text(st, p, data, len * 2, in_place); return true;
     case SQLDA_VARGRAPHIC: case SQLDA_LONGVARGRAPHIC: {
         int16_t n;
         std::memcpy(&n, data, 2);
         if (n < 0) return setError(ca, -311, "22501", std::to_string(p));
-        sqlite3_bind_text(st, p, data + 2, n * 2, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, p, data + 2, n * 2, in_place);
         return true;
     }
     case SQLDA_FLOAT:
@@ -189,7 +192,14 @@ bool bindSqlvar(sqlite3_stmt* st, const cli_sqlda* da, int index, LocatorTable& 
         size_t n = 0;
         if (!packedDecimalText(reinterpret_cast<const uint8_t*>(data), len & 0xff, len >> 8, text, &n))
             return setError(ca, -302, "22023", std::to_string(p));
-        sqlite3_bind_text(st, p, text, static_cast<int>(n), SQLITE_TRANSIENT);
+        if (keep != nullptr) {
+            // NUL-terminated, and bound so: functions reading it as text
+            // need no copy of their own
+            keep->assign(text, n);
+            sqlite3_bind_text(st, p, keep->c_str(), -1, SQLITE_STATIC);
+        } else {
+            sqlite3_bind_text(st, p, text, static_cast<int>(n), SQLITE_TRANSIENT);
+        }
         return true;
     }
     case SQLDA_INTEGER: { int32_t i; std::memcpy(&i, data, 4); sqlite3_bind_int64(st, p, i); return true; }
@@ -199,7 +209,12 @@ bool bindSqlvar(sqlite3_stmt* st, const cli_sqlda* da, int index, LocatorTable& 
         DtKind k = type == SQLDA_DATE ? DtKind::Date : type == SQLDA_TIME ? DtKind::Time : DtKind::Timestamp;
         int rc = normalizeDateTime(std::string_view(data, strnlen(data, len)), k, norm);
         if (rc) return setError(ca, rc, "22007", std::to_string(p));
-        sqlite3_bind_text(st, p, norm.data(), static_cast<int>(norm.size()), SQLITE_TRANSIENT);
+        if (keep != nullptr) {
+            keep->swap(norm);
+            sqlite3_bind_text(st, p, keep->c_str(), -1, SQLITE_STATIC);
+        } else {
+            sqlite3_bind_text(st, p, norm.data(), static_cast<int>(norm.size()), SQLITE_TRANSIENT);
+        }
         return true;
     }
     case SQLDA_BLOB: case SQLDA_CLOB: case SQLDA_DBCLOB: {

@@ -39,8 +39,12 @@ private:
 };
 
 // Binds variable `index` of `da` as parameter index + 1. False with the
-// SQLCA set on a bad value.
-bool bindSqlvar(sqlite3_stmt* stmt, const cli_sqlda* da, int index, LocatorTable& locators, SQLCA* ca);
+// SQLCA set on a bad value. With `keep`, the statement runs (and its
+// bindings are cleared) before the caller's buffers may change: values are
+// bound where they lie, and converted ones are kept in *keep; without it
+// SQLite takes a copy of every value.
+bool bindSqlvar(sqlite3_stmt* stmt, const cli_sqlda* da, int index, LocatorTable& locators, SQLCA* ca,
+                std::string* keep = nullptr);
 
 // Stores result column `col` into variable `index` of `da`. False with the
 // SQLCA set on an error; truncation sets sqlwarn[1].

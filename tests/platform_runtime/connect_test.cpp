@@ -100,6 +100,28 @@ TEST_F(RuntimeServerTest, UsersAreCheckedAndFailuresHaveTheirCodes) {
     EXPECT_EQ(connect(5, "SAMPLE", "alice", "s3cret", &ca), -1032);
 }
 
+// A password is compared byte for byte: blanks around it are part of it.
+TEST_F(RuntimeServerTest, PasswordBlanksAreKept) {
+    SQLCA ca;
+    ASSERT_EQ(vyrsrv::addUser(instance.path("SAMPLE.db"), "CAROL", " pw ", &ca), 0);
+    struct Case {
+        const char* password;
+        int sqlcode;
+    };
+    const Case cases[] = {
+        {"pw", -10002}, {" pw", -10002}, {"pw ", -10002}, {"  pw  ", -10002}, {" pw ", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(connect(5, "SAMPLE", "carol", c.password, &ca), c.sqlcode) << "[" << c.password << "]";
+        EXPECT_EQ(sqlstate(ca), c.sqlcode == 0 ? "00000" : "28000") << "[" << c.password << "]";
+    }
+    ASSERT_EQ(call(cs, 29, 3), 0);
+    // the same through the exclusive form with a user
+    EXPECT_EQ(connect(2, "SAMPLE", "carol", " pw ", &ca), 0) << sqlstate(ca);
+    ASSERT_EQ(call(cs, 29, 3), 0);
+    EXPECT_EQ(connect(2, "SAMPLE", "carol", "pw", &ca), -10002);
+}
+
 TEST_F(RuntimeServerTest, ExclusiveModeRefusesASecondLink) {
     SQLCA ca;
     ASSERT_EQ(connect(1, "SAMPLE"), 0);

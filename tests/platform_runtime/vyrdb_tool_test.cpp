@@ -80,3 +80,16 @@ TEST(VyrdbTool, CreatesRunsSqlAndPrintsRowsExactly) {
     ASSERT_EQ(vyrdb(instance, "drop shop").status, 0);
     EXPECT_FALSE(instance.exists("shop.db"));
 }
+
+// A password with blanks around it, set by adduser, connects only as given.
+TEST(VyrdbTool, PasswordWithBlanksConnectsExactly) {
+    CliTempInstance instance;
+    unsetenv("VYRPASSWORD");
+    ASSERT_EQ(vyrdb(instance, "create shop").status, 0);
+    ASSERT_EQ(vyrdb(instance, "adduser shop clerk", " pw \n").status, 0);
+    ToolRun r = vyrdb(instance, "exec shop --user clerk \"VALUES 1\"", " pw \n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    r = vyrdb(instance, "exec shop --user clerk \"VALUES 1\"", "pw\n");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("SQLSTATE 28000"), std::string::npos) << r.out;
+}

@@ -132,6 +132,35 @@ TEST_F(ServerTest, ValuesThatDoNotFitGive22001_22003_22007) {
     EXPECT_EQ(state(ca), "22003");
 }
 
+// Decimal text from a host variable against DECIMAL(5,2): the digits
+// before the point decide, leading zeros and extra fraction digits do not.
+TEST_F(ServerTest, DecimalTextFromHostVariablesIsCheckedAgainstItsColumn) {
+    auto link = connect();
+    ASSERT_EQ(exec(*link, "CREATE TABLE DT5 (D DECIMAL(5,2))"), 0);
+    SQLCA ca;
+    ASSERT_EQ(link->prepare(cs, 1, "INSERT INTO DT5 VALUES (?)", nullptr, nullptr, &ca), 0);
+    struct Case { const char* text; bool fits; };
+    const Case cases[] = {
+        {"999.99", true}, {"-999.99", true}, {"0000999.5", true}, {"999.999", true}, {"0", true},
+        {"12.", true}, {"1000", false}, {"-1000.00", false}, {"00001000.1", false}, {"1e3", false},
+        {"12345678901234567890", false},
+    };
+    for (const Case& c : cases) {
+        Vars in(1);
+        in.setText(0, c.text);
+        int rc = link->execute(cs, 1, in.get(), &ca);
+        if (c.fits) {
+            EXPECT_EQ(rc, 0) << c.text << " " << state(ca);
+        } else {
+            EXPECT_LT(rc, 0) << c.text;
+            EXPECT_EQ(state(ca), "22003") << c.text;
+        }
+    }
+    auto rows = query(*link, "SELECT COUNT(*) FROM DT5");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "6");
+}
+
 TEST_F(ServerTest, NullsNeedAnIndicator) {
     auto link = connect();
     ASSERT_EQ(exec(*link, "CREATE TABLE N (A INTEGER)"), 0);
