@@ -166,7 +166,8 @@ bool bindSqlvar(sqlite3_stmt* st, const cli_sqlda* da, int index, LocatorTable& 
     case SQLDA_VARCHAR: case SQLDA_LONGVARCHAR: {
         int16_t n;
         std::memcpy(&n, data, 2);
-        if (n < 0) return setError(ca, -311, "22501", std::to_string(p));
+        // the length word may not claim more than the variable holds
+        if (n < 0 || n > v.sqllen) return setError(ca, -311, "22501", std::to_string(p));
         sqlite3_bind_text(st, p, data + 2, n, in_place);
         return true;
     }
@@ -179,7 +180,7 @@ bool bindSqlvar(sqlite3_stmt* st, const cli_sqlda* da, int index, LocatorTable& 
     case SQLDA_VARGRAPHIC: case SQLDA_LONGVARGRAPHIC: {
         int16_t n;
         std::memcpy(&n, data, 2);
-        if (n < 0) return setError(ca, -311, "22501", std::to_string(p));
+        if (n < 0 || n > v.sqllen) return setError(ca, -311, "22501", std::to_string(p));
         sqlite3_bind_text(st, p, data + 2, n * 2, in_place);
         return true;
     }

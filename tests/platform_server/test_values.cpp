@@ -161,6 +161,31 @@ TEST_F(ServerTest, DecimalTextFromHostVariablesIsCheckedAgainstItsColumn) {
     EXPECT_EQ(rows[0][0], "6");
 }
 
+TEST_F(ServerTest, AVaryingLengthWordBeyondItsVariableIsRefused) {
+    auto link = connect();
+    ASSERT_EQ(exec(*link, "CREATE TABLE VL (S VARCHAR(40))"), 0);
+    SQLCA ca;
+    ASSERT_EQ(link->prepare(cs, 1, "INSERT INTO VL VALUES (?)", nullptr, nullptr, &ca), 0);
+    struct Case { int16_t length_word; bool accepted; };
+    const Case cases[] = {{3, true}, {4, true}, {5, false}, {32767, false}, {-1, false}};
+    for (const Case& c : cases) {
+        Vars in(1);
+        in.setText(0, "abcd");   // a 4-byte variable
+        std::memcpy(in.bufs[0].data(), &c.length_word, 2);
+        int rc = link->execute(cs, 1, in.get(), &ca);
+        if (c.accepted) {
+            EXPECT_EQ(rc, 0) << c.length_word << " " << state(ca);
+        } else {
+            EXPECT_EQ(rc, -311) << c.length_word;
+            EXPECT_EQ(state(ca), "22501") << c.length_word;
+        }
+    }
+    auto rows = query(*link, "SELECT S FROM VL ORDER BY S");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0], "abc");
+    EXPECT_EQ(rows[1][0], "abcd");
+}
+
 TEST_F(ServerTest, NullsNeedAnIndicator) {
     auto link = connect();
     ASSERT_EQ(exec(*link, "CREATE TABLE N (A INTEGER)"), 0);
