@@ -142,7 +142,7 @@ int osToUpper(uint32_t length, uint32_t code_page, char* buffer);
 // ---------------------------------------------------------------------------
 // The catalogues are text files NAME.txt for catalogue NAME.mo, found in
 // $VYRMSGPATH or else in the "msg" folder beside the runtime library. The
-// texts of vyrcli.mo begin with a 10-character message id ("CLI0124E  "),
+// texts of vyrcli.mo begin with a 10-character message id ("VYR0124E  "),
 // those of vyrstt.mo with the 16 characters "SQLSTATE xxxxx: ", those of
 // vyrsql.mo with the sqlcode's id ("SQL0805N  ").
 //

@@ -88,9 +88,9 @@ uint32_t code_page_of_locale(const char* locale) {
     };
     static const charset_row rows[] = {
         {"UTF8", 1208},     {"ISO88591", 819}, {"LATIN1", 819},    {"ISO885915", 923},
-        {"SHIFTJIS", 943},  {"SJIS", 943},     {"CP943", 943},     {"IBM943", 943},
+        {"SHIFTJIS", 943},  {"SJIS", 943},     {"CP943", 943},
         {"CP932", 943},     {"CP1252", 1252},  {"WINDOWS1252", 1252}, {"CP850", 850},
-        {"IBM850", 850},    {"CP437", 437},    {"IBM437", 437},    {"ASCII", 367},
+        {"CP437", 437},    {"ASCII", 367},
         {"ANSIX3.41968", 367},
     };
     for (const charset_row& row : rows) {

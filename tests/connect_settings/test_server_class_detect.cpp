@@ -197,10 +197,10 @@ TEST_F(ServerClassDetect, TheReplyDescribesLevelTokensAndFactors) {
 
 TEST_F(ServerClassDetect, RepliesWithFewTokensOrOddLengths) {
     // Two tokens: user and database; no token value, no CCSID.
-    SQLCA two = connectReply({"CAROL", "DB2"}, "SQL01010");
+    SQLCA two = connectReply({"CAROL", "SALES"}, "SQL01010");
     ASSERT_EQ(CLI_describeConnectedServer(dbc, &two), 0);
     EXPECT_STREQ(dbc->uid, "CAROL");
-    EXPECT_STREQ(dbc->data_source, "DB2");
+    EXPECT_STREQ(dbc->data_source, "SALES");
     EXPECT_EQ(dbc->server_ccsid, 0u);
     EXPECT_EQ(dbc->server_class, CLI_SC_DEFAULT);   // "SQL01010" is no row
 

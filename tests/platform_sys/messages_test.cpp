@@ -95,7 +95,7 @@ TEST(MessageCatalogues, DateErrorComposition) {
     uint16_t length = 0;
     ASSERT_EQ(osGetMessage("vyrstt.mo", 22007, 0, 0, stt, sizeof(stt), &length, 0), 0);
     std::string composed = cli.substr(0, 10) + std::string(stt).substr(16);
-    EXPECT_EQ(composed.substr(0, 10), "CLI0113E  ");
+    EXPECT_EQ(composed.substr(0, 10), "VYR0113E  ");
     EXPECT_NE(composed[10], ' ');
     EXPECT_EQ(composed.find("SQLSTATE"), std::string::npos);
     // A numeric SQLSTATE with a leading zero is found by its number too.
@@ -106,7 +106,7 @@ TEST(MessageCatalogues, CutToBufferAndFailures) {
     char small[8];
     uint16_t length = 0;
     EXPECT_EQ(osGetMessage("vyrcli.mo", 124, 0, 0, small, sizeof(small), &length, 0), 1);
-    EXPECT_STREQ(small, "CLI0124");
+    EXPECT_STREQ(small, "VYR0124");
     EXPECT_EQ(length, 7u);
 
     char buffer[64];
