@@ -144,7 +144,7 @@ int osToUpper(uint32_t length, uint32_t code_page, char* buffer);
 // $VYRMSGPATH or else in the "msg" folder beside the runtime library. The
 // texts of vyrcli.mo begin with a 10-character message id ("VYR0124E  "),
 // those of vyrstt.mo with the 16 characters "SQLSTATE xxxxx: ", those of
-// vyrsql.mo with the sqlcode's id ("SQL0805N  ").
+// vyrsql.mo with the sqlcode's id ("SRV0805N  ").
 //
 // Text of message `number`, NUL-terminated and cut to the buffer; *out_len
 // (may be null) receives its length. A number without a text is also

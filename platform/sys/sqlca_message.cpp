@@ -3,7 +3,7 @@
 // " SQLSTATE=" and the SQLCA's SQLSTATE when it has one.
 //
 // Placeholders: &1 .. &9 the tokens (a missing token is empty), &0 the
-// sqlcode in decimal, &C the message id ("SQL0805N"), &* every token, each
+// sqlcode in decimal, &C the message id ("SRV0805N"), &* every token, each
 // in double quotes, separated by blanks, && a single '&'. A code without a
 // text of its own takes the catalogue's "default" text.
 #include "message_catalogue.h"
@@ -38,7 +38,7 @@ std::vector<std::string> split_tokens(const SQLCA& sqlca) {
 std::string message_id(int32_t sqlcode) {
     char id[24];
     long magnitude = sqlcode < 0 ? -static_cast<long>(sqlcode) : static_cast<long>(sqlcode);
-    std::snprintf(id, sizeof(id), "SQL%04ld%c", magnitude, sqlcode < 0 ? 'N' : 'W');
+    std::snprintf(id, sizeof(id), "SRV%04ld%c", magnitude, sqlcode < 0 ? 'N' : 'W');
     return id;
 }
 

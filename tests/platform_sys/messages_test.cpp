@@ -70,7 +70,7 @@ TEST(MessageCatalogues, CoverEveryDriverErrorAndItsSqlstate) {
         if (r.number > 0) {
             std::string text = message("vyrcli.mo", r.number);
             char id[16];
-            std::snprintf(id, sizeof(id), "CLI%04d", r.number);
+            std::snprintf(id, sizeof(id), "VYR%04d", r.number);
             ASSERT_GT(text.size(), 10u) << r.number;
             EXPECT_EQ(text.substr(0, 7), id);
             EXPECT_EQ(text.substr(8, 2), "  ") << text;
@@ -132,23 +132,23 @@ TEST(MessageCatalogues, FoundThroughConfiguredPath) {
 
 TEST(SqlcaMessage, TokensFillPlaceholdersAndSqlstateFollows) {
     SQLCA sqlca = sqlca_with(-805, "NULLID.VYRCLIC1 0X4142\xFF", "51002");
-    EXPECT_EQ(format(sqlca), "SQL0805N  Package \"NULLID.VYRCLIC1 0X4142\" was not found. SQLSTATE=51002");
+    EXPECT_EQ(format(sqlca), "SRV0805N  Package \"NULLID.VYRCLIC1 0X4142\" was not found. SQLSTATE=51002");
 
     sqlca = sqlca_with(-204, "ADMIN.NOSUCH\xFF", "42704");
-    EXPECT_EQ(format(sqlca), "SQL0204N  \"ADMIN.NOSUCH\" is an undefined name. SQLSTATE=42704");
+    EXPECT_EQ(format(sqlca), "SRV0204N  \"ADMIN.NOSUCH\" is an undefined name. SQLSTATE=42704");
 
     // Several tokens; the last one need not be ended by the separator.
     sqlca = sqlca_with(-205, "C9\xFFT1", "42703");
-    EXPECT_EQ(format(sqlca), "SQL0205N  \"C9\" is not a column of table \"T1\". SQLSTATE=42703");
+    EXPECT_EQ(format(sqlca), "SRV0205N  \"C9\" is not a column of table \"T1\". SQLSTATE=42703");
 
     // Missing tokens are empty; bytes past sqlerrml are not tokens.
     sqlca = sqlca_with(-205, "C9\xFF", "42703");
     std::memcpy(sqlca.sqlerrmc + 3, "JUNK\xFF", 5);
-    EXPECT_EQ(format(sqlca), "SQL0205N  \"C9\" is not a column of table \"\". SQLSTATE=42703");
+    EXPECT_EQ(format(sqlca), "SRV0205N  \"C9\" is not a column of table \"\". SQLSTATE=42703");
 
     // A blank SQLSTATE is not shown; positive codes get a W id.
     sqlca = sqlca_with(100, "", "     ");
-    EXPECT_EQ(format(sqlca).substr(0, 10), "SQL0100W  ");
+    EXPECT_EQ(format(sqlca).substr(0, 10), "SRV0100W  ");
     EXPECT_EQ(format(sqlca).find("SQLSTATE"), std::string::npos);
 }
 
@@ -159,7 +159,7 @@ TEST(SqlcaMessage, NamedSqlcodesHaveTexts) {
         std::string text = format(sqlca);
         EXPECT_EQ(text.find("returned sqlcode"), std::string::npos) << code << ": " << text;
         char id[16];
-        std::snprintf(id, sizeof(id), "SQL%04d%c", code < 0 ? -code : code, code < 0 ? 'N' : 'W');
+        std::snprintf(id, sizeof(id), "SRV%04d%c", code < 0 ? -code : code, code < 0 ? 'N' : 'W');
         EXPECT_EQ(text.substr(0, std::strlen(id)), id) << text;
     }
     // -969 and +965 carry the native code as their first token.
@@ -170,7 +170,7 @@ TEST(SqlcaMessage, NamedSqlcodesHaveTexts) {
 TEST(SqlcaMessage, UnknownCodeShowsCodeAndTokens) {
     SQLCA sqlca = sqlca_with(-7777, "ONE\xFF" "TWO\xFF", "99999");
     std::string text = format(sqlca);
-    EXPECT_EQ(text.substr(0, 10), "SQL7777N  ");
+    EXPECT_EQ(text.substr(0, 10), "SRV7777N  ");
     EXPECT_NE(text.find("-7777"), std::string::npos) << text;
     EXPECT_NE(text.find("\"ONE\" \"TWO\""), std::string::npos) << text;
     EXPECT_NE(text.find("SQLSTATE=99999"), std::string::npos) << text;
@@ -179,12 +179,12 @@ TEST(SqlcaMessage, UnknownCodeShowsCodeAndTokens) {
 TEST(SqlcaMessage, CutToBufferAndMessageZero) {
     SQLCA sqlca = sqlca_with(-805, "NULLID.VYRCLIC1\xFF", "51002");
     std::string cut = format(sqlca, 12);
-    EXPECT_EQ(cut, "SQL0805N  P");
+    EXPECT_EQ(cut, "SRV0805N  P");
 
     char buffer[1023];
     uint16_t length = 0;
     ASSERT_EQ(osGetMessage("vyrsql.mo", 0, 0, 0, buffer, sizeof(buffer), &length, 0), 0);
-    EXPECT_EQ(std::string(buffer).substr(0, 10), "SQL0000W  ");
+    EXPECT_EQ(std::string(buffer).substr(0, 10), "SRV0000W  ");
 }
 
 // An sqlerrml larger than the token area must not read past it.
