@@ -8,6 +8,7 @@
 #include "connect/server_class.h"
 #include "connect/server_class_detect.h"
 #include "exec/codepage_scan.h"
+#include "frame/block_defaults.h"
 #include "frame/config_file.h"
 #include "frame/diagnostics.h"
 #include "frame/memory.h"
@@ -425,12 +426,7 @@ int resetPhase2Fields(cli_dbc* dbc) {
     dbc->stmt_defaults.isolation = 2;
     dbc->bit_data = 1;
     dbc->async_allowed = 1;
-    dbc->dbname[0] = '\0';
-    copyText(dbc->catalog_schema, sizeof dbc->catalog_schema, "SYSKRO");
-    dbc->cli_schema_owner[0] = '\0';
-    dbc->program_id[0] = '\0';
-    dbc->current_sqlid[0] = '\0';
-    dbc->current_function_path[0] = '\0';
+    CLI_setDbcTextSettingDefaults(dbc);
     dbc->graphic_flags = 0;
     dbc->graphic_2 = 0;
     dbc->connect_version = 2;

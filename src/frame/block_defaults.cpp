@@ -38,6 +38,15 @@ void CLI_setEnvDefaults(cli_env* env) {
     env->decimal_point = text[1];
 }
 
+void CLI_setDbcTextSettingDefaults(cli_dbc* dbc) {
+    std::snprintf(dbc->catalog_schema, sizeof dbc->catalog_schema, "%s", "SYSKRO");
+    dbc->cli_schema_owner[0] = '\0';
+    dbc->program_id[0] = '\0';
+    dbc->dbname[0] = '\0';
+    dbc->current_sqlid[0] = '\0';
+    dbc->current_function_path[0] = '\0';
+}
+
 void CLI_setDbcFreshDefaults(cli_dbc* dbc, cli_env* env) {
     dbc->disconnect_failed = 0;
     dbc->uow_open = 0;
@@ -50,12 +59,7 @@ void CLI_setDbcFreshDefaults(cli_dbc* dbc, cli_env* env) {
     dbc->context = 0;
     dbc->app_cursor_names = 0;
     dbc->no_latching = env != nullptr ? env->no_latching : 1;
-    std::snprintf(dbc->catalog_schema, sizeof dbc->catalog_schema, "%s", "SYSKRO");
-    dbc->cli_schema_owner[0] = '\0';
-    dbc->program_id[0] = '\0';
-    dbc->dbname[0] = '\0';
-    dbc->current_sqlid[0] = '\0';
-    dbc->current_function_path[0] = '\0';
+    CLI_setDbcTextSettingDefaults(dbc);
     dbc->expansion_in = 1;
     dbc->expansion_out = 1;
     dbc->pending_function = 0;

@@ -23,6 +23,11 @@ void CLI_setEnvDefaults(cli_env* env);
 // underscore 1, commit_on_close 1, connect_version 2, async_allowed 1, the
 // environment's no_latching). Buffers, latches, context and lists are the
 // allocator's.
+// The connection's text settings at their defaults: catalog schema "SYSKRO",
+// and empty CLI schema owner, program id, DBNAME, CURRENT SQLID and function
+// path. Shared by the fresh defaults and the reset of data-source settings.
+void CLI_setDbcTextSettingDefaults(cli_dbc* dbc);
+
 void CLI_setDbcFreshDefaults(cli_dbc* dbc, cli_env* env);
 
 // Allocation defaults of a connection: in_use 1, env, current_stmt 0, the
