@@ -42,7 +42,21 @@ cli_program_id programId() {
     return p;
 }
 
-double g_engine = 0, g_raw = 0;
+// Best (least disturbed) time of each side over the iterations, whole and
+// per phase: a shared machine only ever adds time to a run.
+struct Best {
+    double total = 0, insert = 0, fetch = 0;
+    void take(double t, double i, double f) {
+        if (total == 0 || t < total) total = t;
+        if (insert == 0 || i < insert) insert = i;
+        if (fetch == 0 || f < fetch) fetch = f;
+    }
+};
+Best g_engine, g_raw;
+
+double since(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
 
 int rtRun(uint16_t type, uint16_t section, cli_sqlda* sqlda, const char* text, SQLCA* ca) {
     static const cli_program_id pgm = programId();
@@ -112,13 +126,15 @@ void runRuntime(benchmark::State& state) {
             if (rtRun(24, 1, in, nullptr, &ca) != 0) state.SkipWithError("insert failed");
         }
         rtRun(21, 0, nullptr, nullptr, &ca);
+        const double inserted = since(start);
+        const auto fetch_start = std::chrono::steady_clock::now();
         rtRun(27, 2, nullptr, "SELECT ID, NAME, AMT FROM T", &ca);
         rtRun(26, 2, nullptr, nullptr, &ca);
         int rows = 0;
         while (rtRun(25, 2, in, nullptr, &ca) == 0) ++rows;
         if (rows != kRows) state.SkipWithError("fetch count");
         rtRun(20, 2, nullptr, nullptr, &ca);
-        g_engine = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_engine.take(since(start), inserted, since(fetch_start));
         state.PauseTiming();
         rtRun(29, 3, nullptr, nullptr, &ca);
         state.ResumeTiming();
@@ -150,6 +166,8 @@ void runRaw(benchmark::State& state) {
         }
         sqlite3_finalize(st);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        const double inserted = since(start);
+        const auto fetch_start = std::chrono::steady_clock::now();
         sqlite3_prepare_v2(db, "SELECT ID, NAME, AMT FROM T", -1, &st, nullptr);
         int rows = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
@@ -159,7 +177,7 @@ void runRaw(benchmark::State& state) {
             ++rows;
         }
         sqlite3_finalize(st);
-        g_raw = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_raw.take(since(start), inserted, since(fetch_start));
         state.PauseTiming();
         sqlite3_close(db);
         state.ResumeTiming();
@@ -168,13 +186,18 @@ void runRaw(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(runRuntime)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(runRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(runRuntime)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(runRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    if (g_raw > 0) std::printf("runtime interface / raw SQLite: %.2f\n", g_engine / g_raw);
+    if (g_raw.total > 0 && g_engine.total > 0) {
+        std::printf("best of each side: runtime interface %.1f ms, raw SQLite %.1f ms\n",
+                    g_engine.total * 1e3, g_raw.total * 1e3);
+        std::printf("insert %.2f, fetch %.2f\n", g_engine.insert / g_raw.insert, g_engine.fetch / g_raw.fetch);
+        std::printf("runtime interface / raw SQLite: %.2f\n", g_engine.total / g_raw.total);
+    }
     benchmark::Shutdown();
     return 0;
 }

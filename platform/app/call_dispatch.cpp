@@ -356,7 +356,8 @@ int dispatchCall(rt_request& r, bool has_text, const std::string& sequence_error
         thread.link = thread.context->current_link;
         thread.link_status = linkStatusLocked(thread.link);
     }
-    const ContextPtr ctx = thread.context;
+    // The thread's own reference keeps the context alive for the call.
+    const ContextPtr& ctx = thread.context;
     r.link = thread.link;
     const LinkStatus status = static_cast<LinkStatus>(thread.link_status);
     r.context = ctx->id;
@@ -386,7 +387,7 @@ int dispatchCall(rt_request& r, bool has_text, const std::string& sequence_error
         RtBackend* backend = hold.backend();
         std::lock_guard<std::mutex> serial(ctx->call_mutex);
         ctx->interrupt_requested.store(false, std::memory_order_relaxed);
-        ctx->request_active.store(true);
+        ctx->request_active.store(true, std::memory_order_release);
         if (injected && (inj.kind != INJECT_SQLCODE || inj.sqlcode < 0 || backend == nullptr)) {
             if (inj.kind == INJECT_LOST_LINK) loseLink(backend, r.link);
             std::vector<std::string_view> views(inj.tokens.begin(), inj.tokens.end());
@@ -405,7 +406,7 @@ int dispatchCall(rt_request& r, bool has_text, const std::string& sequence_error
             }
         }
         ctx->backend_async.store(out->sqlcode == 16, std::memory_order_relaxed);
-        ctx->request_active.store(false);
+        ctx->request_active.store(false, std::memory_order_release);
         ctx->interrupt_requested.store(false, std::memory_order_relaxed);
     }
     if (recording) {

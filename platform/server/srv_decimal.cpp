@@ -312,66 +312,78 @@ bool plainFitsPrecision(const PlainDecimal& d, int precision, int scale) {
 }
 
 bool packPlainDecimal(const PlainDecimal& d, int precision, int scale, uint8_t* out) {
+    if (precision < 0 || precision > 255) return false;
     if (scale < 0) scale = 0;
     size_t significant = plainSignificantDigits(d, scale);
     if (significant != 0 && static_cast<int64_t>(significant) > precision) return false;
-    int nbytes = precision / 2 + 1;
-    int ndig = nbytes * 2 - 1;
-    // the digit nibble k places from the right (0 = the last digit)
-    auto digitAt = [&](int k) -> int {
-        if (k < scale) {
-            size_t idx = static_cast<size_t>(scale - 1 - k);
-            return idx < d.fraction.size() ? d.fraction[idx] - '0' : 0;
-        }
-        size_t from_right = static_cast<size_t>(k - scale);
-        if (from_right >= d.integer.size()) return 0;
-        return d.integer[d.integer.size() - 1 - from_right] - '0';
-    };
-    const bool negative = d.negative && significant != 0;
-    for (int i = 0; i < nbytes; ++i) {
-        // byte i holds digit nibbles 2i and 2i+1 counted from the left
-        int hi = digitAt(ndig - 1 - 2 * i);
-        int lo = (i == nbytes - 1) ? (negative ? 0xD : 0xC) : digitAt(ndig - 2 - 2 * i);
-        out[i] = static_cast<uint8_t>(hi << 4 | lo);
+    const int nbytes = precision / 2 + 1;
+    const int ndig = nbytes * 2 - 1;
+    // nibble[k]: the digit k places from the right (0 = the last digit);
+    // digits of positions beyond the field are zero
+    uint8_t nibble[256 + 32];
+    std::memset(nibble, 0, static_cast<size_t>(ndig));
+    const size_t sc = static_cast<size_t>(scale);
+    const size_t width = static_cast<size_t>(ndig);
+    const size_t fraction = d.fraction.size() < sc ? d.fraction.size() : sc;
+    for (size_t i = 0; i < fraction; ++i) {
+        const size_t k = sc - 1 - i;
+        if (k < width) nibble[k] = static_cast<uint8_t>(d.fraction[i] - '0');
     }
+    const size_t n = d.integer.size();
+    for (size_t i = 0; i < n && sc + i < width; ++i) nibble[sc + i] = static_cast<uint8_t>(d.integer[n - 1 - i] - '0');
+    const bool negative = d.negative && significant != 0;
+    for (int i = 0; i < nbytes - 1; ++i)
+        out[i] = static_cast<uint8_t>(nibble[ndig - 1 - 2 * i] << 4 | nibble[ndig - 2 - 2 * i]);
+    out[nbytes - 1] = static_cast<uint8_t>(nibble[0] << 4 | (negative ? 0xD : 0xC));
     return true;
 }
 
 bool packedDecimalText(const uint8_t* in, int precision, int scale, char* buf, size_t* length) {
-    int nbytes = precision / 2 + 1;
+    if (precision < 0 || precision > 255) return false;
+    const int nbytes = precision / 2 + 1;
+    const int sign = in[nbytes - 1] & 0xF;
+    if (sign < 0xA) return false;
     char digits[kPackedTextMax];
     int nd = 0;
-    bool negative = false;
-    for (int i = 0; i < nbytes; ++i) {
-        int hi = in[i] >> 4, lo = in[i] & 0xF;
-        if (hi > 9) return false;
-        digits[nd++] = static_cast<char>('0' + hi);
-        if (i < nbytes - 1) {
-            if (lo > 9) return false;
-            digits[nd++] = static_cast<char>('0' + lo);
-        } else {
-            if (lo < 0xA) return false;
-            negative = lo == 0xD || lo == 0xB;
-        }
+    for (int i = 0; i < nbytes - 1; ++i) {
+        const int hi = in[i] >> 4, lo = in[i] & 0xF;
+        if (hi > 9 || lo > 9) return false;
+        digits[nd] = static_cast<char>('0' + hi);
+        digits[nd + 1] = static_cast<char>('0' + lo);
+        nd += 2;
     }
+    const int last = in[nbytes - 1] >> 4;
+    if (last > 9) return false;
+    digits[nd++] = static_cast<char>('0' + last);
     int first = 0;
     while (first < nd - 1 && digits[first] == '0') ++first;
     const char* m = digits + first;
-    int mlen = nd - first;
+    const int mlen = nd - first;
     const bool zero = mlen == 1 && m[0] == '0';
     if (scale < 0) scale = 0;
     size_t at = 0;
-    if (negative && !zero) buf[at++] = '-';
-    if (scale > 0) {
-        // at least one digit before the point
-        int pad = mlen <= scale ? scale + 1 - mlen : 0;
-        int total = mlen + pad;
-        if (static_cast<size_t>(total) + 3 > kPackedTextMax) return false;
-        for (int k = 0; k < total; ++k) {
-            if (k == total - scale) buf[at++] = '.';
-            buf[at++] = k < pad ? '0' : m[k - pad];
-        }
+    if ((sign == 0xD || sign == 0xB) && !zero) buf[at++] = '-';
+    if (scale == 0) {
+        std::memcpy(buf + at, m, static_cast<size_t>(mlen));
+        *length = at + static_cast<size_t>(mlen);
+        return true;
+    }
+    if (static_cast<size_t>(mlen > scale ? mlen : scale + 1) + 3 > kPackedTextMax) return false;
+    if (mlen > scale) {
+        // integer digits, the point, the fraction
+        const size_t whole = static_cast<size_t>(mlen - scale);
+        std::memcpy(buf + at, m, whole);
+        at += whole;
+        buf[at++] = '.';
+        std::memcpy(buf + at, m + whole, static_cast<size_t>(scale));
+        at += static_cast<size_t>(scale);
     } else {
+        // at least one digit before the point
+        buf[at++] = '0';
+        buf[at++] = '.';
+        const size_t pad = static_cast<size_t>(scale - mlen);
+        std::memset(buf + at, '0', pad);
+        at += pad;
         std::memcpy(buf + at, m, static_cast<size_t>(mlen));
         at += static_cast<size_t>(mlen);
     }

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "srv_decimal.h"
 #include "srv_outcome.h"
@@ -297,83 +299,128 @@ bool shortDecimalTextFits(const unsigned char* t, int n, int precision, int scal
     return true;
 }
 
-void fnChkDec(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    const int type = sqlite3_value_type(argv[0]);
-    if (type == SQLITE_NULL) { sqlite3_result_int(ctx, 1); return; }
-    {
-        // fast paths: integers and plain decimal text that fit
-        int p = sqlite3_value_int(argv[1]), s = sqlite3_value_int(argv[2]);
-        if (type == SQLITE_TEXT &&
-            shortDecimalTextFits(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]), p, s)) {
-            sqlite3_result_int(ctx, 1);
-            return;
-        }
-        if (type == SQLITE_INTEGER) {
-            int64_t v = sqlite3_value_int64(argv[0]);
-            if (v == 0 || integerDigits(v) + s <= p) { sqlite3_result_int(ctx, 1); return; }
-        } else if (type == SQLITE_TEXT) {
-            const char* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-            PlainDecimal plain;
-            if (t != nullptr && scanPlainDecimal(std::string_view(t, static_cast<size_t>(sqlite3_value_bytes(argv[0]))), plain) &&
-                plainFitsPrecision(plain, p, s)) {
-                sqlite3_result_int(ctx, 1);
-                return;
-            }
-        }
+// Each check answers true when the value (NULL included) fits its declared
+// type, else raises the error of the misfit and answers false.
+bool checkDecimal(sqlite3_context* ctx, sqlite3_value* v, int p, int s) {
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_NULL) return true;
+    // fast paths: integers and plain decimal text that fit
+    if (type == SQLITE_TEXT && shortDecimalTextFits(sqlite3_value_text(v), sqlite3_value_bytes(v), p, s)) return true;
+    if (type == SQLITE_INTEGER) {
+        int64_t i = sqlite3_value_int64(v);
+        if (i == 0 || integerDigits(i) + s <= p) return true;
+    } else if (type == SQLITE_TEXT) {
+        const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        PlainDecimal plain;
+        if (t != nullptr && scanPlainDecimal(std::string_view(t, static_cast<size_t>(sqlite3_value_bytes(v))), plain) &&
+            plainFitsPrecision(plain, p, s))
+            return true;
     }
     Num a;
-    if (!toNum(ctx, argv[0], a)) return;
-    int p = sqlite3_value_int(argv[1]), s = sqlite3_value_int(argv[2]);
-    if (!fitsPrecision(a.asDec(), p, s)) { raise(ctx, -406, "22003", decimalToText(a.asDec()).substr(0, 40)); return; }
-    sqlite3_result_int(ctx, 1);
+    if (!toNum(ctx, v, a)) return false;
+    if (!fitsPrecision(a.asDec(), p, s)) { raise(ctx, -406, "22003", decimalToText(a.asDec()).substr(0, 40)); return false; }
+    return true;
 }
 
-void fnChkInt(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    int t = sqlite3_value_type(argv[0]);
-    if (t == SQLITE_NULL) { sqlite3_result_int(ctx, 1); return; }
-    int bits = sqlite3_value_int(argv[1]);
+bool checkInteger(sqlite3_context* ctx, sqlite3_value* v, int bits) {
+    const int t = sqlite3_value_type(v);
+    if (t == SQLITE_NULL) return true;
     if (t == SQLITE_INTEGER) {
-        int64_t v = sqlite3_value_int64(argv[0]);
+        int64_t i = sqlite3_value_int64(v);
         int64_t lim = bits == 16 ? 32768 : 2147483648LL;
-        if (v < lim && v >= -lim) { sqlite3_result_int(ctx, 1); return; }
+        if (i < lim && i >= -lim) return true;
     }
     Num a;
-    if (!toNum(ctx, argv[0], a)) return;
+    if (!toNum(ctx, v, a)) return false;
     double lim = bits == 16 ? 32768.0 : 2147483648.0;
     double x = a.asReal();
-    if (x >= lim || x < -lim) { raise(ctx, -406, "22003", std::to_string(static_cast<long long>(x))); return; }
-    sqlite3_result_int(ctx, 1);
+    if (x >= lim || x < -lim) { raise(ctx, -406, "22003", std::to_string(static_cast<long long>(x))); return false; }
+    return true;
 }
 
-void fnChkLen(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) { sqlite3_result_int(ctx, 1); return; }
-    int64_t max = sqlite3_value_int64(argv[1]);
-    bool graphic = sqlite3_value_int(argv[2]) != 0;
+bool checkLength(sqlite3_context* ctx, sqlite3_value* v, int64_t max, bool graphic) {
+    if (sqlite3_value_type(v) == SQLITE_NULL) return true;
     int64_t n;
     if (graphic) {
-        const unsigned char* s = sqlite3_value_text(argv[0]);
+        const unsigned char* s = sqlite3_value_text(v);
         n = 0;
         for (; s && *s; ++s) if ((*s & 0xC0) != 0x80) ++n;
     } else {
-        n = sqlite3_value_bytes(argv[0]);
-        if (sqlite3_value_type(argv[0]) == SQLITE_TEXT && n > max) {
+        n = sqlite3_value_bytes(v);
+        if (sqlite3_value_type(v) == SQLITE_TEXT && n > max) {
             // trailing blanks beyond the length are cut without error
-            const char* s = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+            const char* s = reinterpret_cast<const char*>(sqlite3_value_text(v));
             int64_t k = n;
             while (k > max && s[k - 1] == ' ') --k;
             n = k;
         }
     }
-    if (n > max) { raise(ctx, -404, "22001", std::to_string(n)); return; }
-    sqlite3_result_int(ctx, 1);
+    if (n > max) { raise(ctx, -404, "22001", std::to_string(n)); return false; }
+    return true;
+}
+
+bool checkDateTime(sqlite3_context* ctx, sqlite3_value* v, int kind) {
+    if (sqlite3_value_type(v) == SQLITE_NULL) return true;
+    std::string t(reinterpret_cast<const char*>(sqlite3_value_text(v)));
+    std::string out;
+    int rc = normalizeDateTime(t, static_cast<DtKind>(kind), out);
+    if (rc) { raise(ctx, rc, "22007", t.substr(0, 30)); return false; }
+    return true;
+}
+
+// One check per column, as tables made by earlier versions of the server
+// carry them; new tables carry the row check below.
+void fnChkDec(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (checkDecimal(ctx, argv[0], sqlite3_value_int(argv[1]), sqlite3_value_int(argv[2]))) sqlite3_result_int(ctx, 1);
+}
+
+void fnChkInt(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (checkInteger(ctx, argv[0], sqlite3_value_int(argv[1]))) sqlite3_result_int(ctx, 1);
+}
+
+void fnChkLen(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (checkLength(ctx, argv[0], sqlite3_value_int64(argv[1]), sqlite3_value_int(argv[2]) != 0)) sqlite3_result_int(ctx, 1);
 }
 
 void fnChkDt(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) { sqlite3_result_int(ctx, 1); return; }
-    std::string t(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
-    std::string out;
-    int rc = normalizeDateTime(t, static_cast<DtKind>(sqlite3_value_int(argv[1])), out);
-    if (rc) { raise(ctx, rc, "22007", t.substr(0, 30)); return; }
+    if (checkDateTime(ctx, argv[0], sqlite3_value_int(argv[1]))) sqlite3_result_int(ctx, 1);
+}
+
+// The declared-type checks of a whole row in one call (one function call
+// per row instead of one per column): vyr_chk_row(v1, spec1, ..., vn, specn),
+// each spec a kind letter and its numbers: "d15,2" decimal, "i32" integer,
+// "l30,0" length (",1" counts characters), "t1" date, time or timestamp.
+bool parseRowCheck(const unsigned char* p, char& kind, int64_t& a, int64_t& b) {
+    if (p == nullptr || *p == '\0') return false;
+    kind = static_cast<char>(*p++);
+    a = b = 0;
+    if (*p < '0' || *p > '9') return false;
+    while (*p >= '0' && *p <= '9') { a = a * 10 + (*p++ - '0'); if (a > INT32_MAX) return false; }
+    if (*p == ',') {
+        ++p;
+        if (*p < '0' || *p > '9') return false;
+        while (*p >= '0' && *p <= '9') { b = b * 10 + (*p++ - '0'); if (b > INT32_MAX) return false; }
+    }
+    return *p == '\0';
+}
+
+void fnChkRow(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc % 2 != 0) { raise(ctx, -901, "58004", "row check"); return; }
+    for (int i = 0; i < argc; i += 2) {
+        char kind;
+        int64_t a, b;
+        if (!parseRowCheck(sqlite3_value_text(argv[i + 1]), kind, a, b)) { raise(ctx, -901, "58004", "row check"); return; }
+        sqlite3_value* v = argv[i];
+        bool ok;
+        switch (kind) {
+        case 'd': ok = checkDecimal(ctx, v, static_cast<int>(a), static_cast<int>(b)); break;
+        case 'i': ok = checkInteger(ctx, v, static_cast<int>(a)); break;
+        case 'l': ok = checkLength(ctx, v, a, b != 0); break;
+        case 't': ok = checkDateTime(ctx, v, static_cast<int>(a)); break;
+        default: raise(ctx, -901, "58004", "row check"); return;
+        }
+        if (!ok) return;
+    }
     sqlite3_result_int(ctx, 1);
 }
 
@@ -884,7 +931,7 @@ const FnDef kFunctions[] = {
     {"vyr_add", 2, fnAdd, true}, {"vyr_sub", 2, fnSub, true}, {"vyr_mul", 2, fnMul, true}, {"vyr_div", 2, fnDiv, true},
     {"vyr_neg", 1, fnNeg, true}, {"vyr_cmp", 2, fnCmp, true}, {"vyr_dur", 2, fnDur, true},
     {"vyr_chk_dec", 3, fnChkDec, true}, {"vyr_chk_int", 2, fnChkInt, true}, {"vyr_chk_len", 3, fnChkLen, true},
-    {"vyr_chk_dt", 2, fnChkDt, true},
+    {"vyr_chk_dt", 2, fnChkDt, true}, {"vyr_chk_row", -1, fnChkRow, true},
     {"vyr_cast_dec", 3, fnCastDec, true}, {"vyr_cast_int", 2, fnCastInt, true}, {"vyr_cast_double", 1, fnCastDouble, true},
     {"vyr_cast_char", 3, fnCastChar, true},
     {"DECIMAL", -1, fnCastDec, true}, {"DEC", -1, fnCastDec, true}, {"INTEGER", 1, fnCastInt, true}, {"INT", 1, fnCastInt, true},

@@ -522,7 +522,7 @@ int Link::prepareSection(PackageState* pkg, Section& s, const char* text, SQLCA*
 int Link::prepare(const cli_program_id& pgm, uint16_t number, const char* text, cli_sqlda* out, cli_sqlda* in, SQLCA* ca) {
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
     stamp(ca);
-    if (!async_active_) interrupt_requested_ = false;
+    beginRequest();
     if (checkPackage(pgm, ca)) return ca->sqlcode;
     PackageState* pkg = package(pgm);
     Section* s = section(pkg, number, true);
@@ -615,7 +615,7 @@ bool Link::bindInput(Section& s, cli_sqlda* in, SQLCA* ca, bool in_place) {
 int Link::open(const cli_program_id& pgm, uint16_t number, cli_sqlda* in, bool reopen, SQLCA* ca) {
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
     stamp(ca);
-    if (!async_active_) interrupt_requested_ = false;
+    beginRequest();
     if (checkPackage(pgm, ca)) return ca->sqlcode;
     Section* s = section(package(pgm), number, false);
     if (!s || !s->prepared) { sqlcaSet(ca, -514, "26501", {"SQLCUR" + std::to_string(number)}); return ca->sqlcode; }
@@ -638,7 +638,7 @@ int Link::open(const cli_program_id& pgm, uint16_t number, cli_sqlda* in, bool r
 int Link::fetch(const cli_program_id& pgm, uint16_t number, cli_sqlda* out, SQLCA* ca) {
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
     stamp(ca);
-    if (!async_active_) interrupt_requested_ = false;
+    beginRequest();
     if (checkPackage(pgm, ca)) return ca->sqlcode;
     Section* s = section(package(pgm), number, false);
     if (!s || !s->open) { sqlcaSet(ca, -501, "24501", {}); return ca->sqlcode; }
@@ -727,7 +727,7 @@ int Link::runStatement(Section& s, cli_sqlda* in, SQLCA* ca) {
 int Link::execute(const cli_program_id& pgm, uint16_t number, cli_sqlda* in, SQLCA* ca) {
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
     stamp(ca);
-    if (!async_active_) interrupt_requested_ = false;
+    beginRequest();
     if (checkPackage(pgm, ca)) return ca->sqlcode;
     Section* s = section(package(pgm), number, false);
     if (!s || !s->prepared) { sqlcaSet(ca, -518, "07003", {}); return ca->sqlcode; }
@@ -737,7 +737,7 @@ int Link::execute(const cli_program_id& pgm, uint16_t number, cli_sqlda* in, SQL
 int Link::executeImmediate(const cli_program_id& pgm, const char* text, SQLCA* ca) {
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
     stamp(ca);
-    if (!async_active_) interrupt_requested_ = false;
+    beginRequest();
     if (checkPackage(pgm, ca)) return ca->sqlcode;
     PackageState* pkg = package(pgm);
     Section* s = section(pkg, kExecImmediateSection, true);
@@ -774,7 +774,7 @@ bool registerValueOf(const cli_sqlda* in, std::string* value) {
 int Link::executeStatic(const cli_program_id& pgm, uint16_t number, cli_sqlda* in, cli_sqlda* out, SQLCA* ca) {
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
     stamp(ca);
-    if (!async_active_) interrupt_requested_ = false;
+    beginRequest();
     if (checkPackage(pgm, ca)) return ca->sqlcode;
     Section* s = section(package(pgm), number, false);
     if (!s || !s->prepared) { sqlcaSet(ca, -518, "07003", {}); return ca->sqlcode; }
@@ -826,7 +826,7 @@ int Link::compound(const cli_program_id& pgm, const std::vector<CompoundEntry>& 
                    SQLCA* ca, std::vector<RowDiagnostic>* diags) {
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
     stamp(ca);
-    if (!async_active_) interrupt_requested_ = false;
+    beginRequest();
     if (diags) diags->clear();
     if (checkPackage(pgm, ca)) return ca->sqlcode;
     PackageState* pkg = package(pgm);

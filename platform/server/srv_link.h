@@ -87,7 +87,7 @@ public:
     // says 16 until it has ended. A second call while outstanding polls.
     int startAsync(std::function<int(SQLCA*)> work, SQLCA* ca);
     int pollAsync(SQLCA* ca);
-    bool asyncOutstanding() const { return async_active_; }
+    bool asyncOutstanding() const { return async_active_.load(std::memory_order_acquire); }
     // Ends the running request with -952 (safe from any thread).
     void interrupt();
 
@@ -158,6 +158,12 @@ private:
     void syncTransactionState();
     Section* findCursor(const std::string& name);
     static int progress(void* self);
+    // A request that is not the asynchronous one starts with no interrupt
+    // pending (a plain store: the flag is only ever read by this link's
+    // progress handler).
+    void beginRequest() {
+        if (!async_active_.load(std::memory_order_acquire)) interrupt_requested_.store(false, std::memory_order_relaxed);
+    }
 
     sqlite3* db_ = nullptr;
     int lock_fd_ = -1;

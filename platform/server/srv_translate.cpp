@@ -139,7 +139,12 @@ private:
     Expr primary();
     Expr nameOrCall();
     Expr castExpr();
-    std::string columnDefinition(size_t stop);
+    // The declared-type checks of a table's columns, gathered into the
+    // arguments of one row check: each column and its spec.
+    struct RowCheckSpec {
+        std::string arguments;
+    };
+    std::string columnDefinition(size_t stop, RowCheckSpec* row = nullptr);
     void createTable();
     void selectStatement(std::string& out);
     void setStatement();
@@ -665,7 +670,7 @@ Expr Translator::primary() {
 }
 
 // One column definition of CREATE TABLE or ALTER TABLE ADD, tokens [i_, stop).
-std::string Translator::columnDefinition(size_t stop) {
+std::string Translator::columnDefinition(size_t stop, RowCheckSpec* row) {
     std::string out;
     const Token* name = at();
     if (!name || (name->kind != TokKind::Ident && name->kind != TokKind::Delimited)) {
@@ -722,22 +727,30 @@ std::string Translator::columnDefinition(size_t stop) {
         if (!s.text.empty()) out += " " + s.text;
     }
     end_ = saved_end;
-    char buf[80];
-    std::string check;
+    // the check of the declared type: its spec item, then as the column's
+    // own CHECK or as part of the table's row check
+    char spec[48] = "";
     switch (dt.id) {
-    case TypeId::Decimal: std::snprintf(buf, sizeof buf, "vyr_chk_dec(%s,%u,%u)", col.c_str(), unsigned(dt.precision), unsigned(dt.scale)); check = buf; break;
-    case TypeId::SmallInt: check = "vyr_chk_int(" + col + ",16)"; break;
-    case TypeId::Integer: check = "vyr_chk_int(" + col + ",32)"; break;
+    case TypeId::Decimal: std::snprintf(spec, sizeof spec, "d%u,%u", unsigned(dt.precision), unsigned(dt.scale)); break;
+    case TypeId::SmallInt: std::snprintf(spec, sizeof spec, "i16"); break;
+    case TypeId::Integer: std::snprintf(spec, sizeof spec, "i32"); break;
     case TypeId::Char: case TypeId::VarChar: case TypeId::LongVarChar: case TypeId::Clob: case TypeId::Blob:
-        std::snprintf(buf, sizeof buf, "vyr_chk_len(%s,%u,0)", col.c_str(), dt.length); check = buf; break;
+        std::snprintf(spec, sizeof spec, "l%u,0", dt.length); break;
     case TypeId::Graphic: case TypeId::VarGraphic: case TypeId::LongVarGraphic: case TypeId::DbClob:
-        std::snprintf(buf, sizeof buf, "vyr_chk_len(%s,%u,1)", col.c_str(), dt.length); check = buf; break;
-    case TypeId::Date: check = "vyr_chk_dt(" + col + ",1)"; break;
-    case TypeId::Time: check = "vyr_chk_dt(" + col + ",2)"; break;
-    case TypeId::Timestamp: check = "vyr_chk_dt(" + col + ",3)"; break;
+        std::snprintf(spec, sizeof spec, "l%u,1", dt.length); break;
+    case TypeId::Date: std::snprintf(spec, sizeof spec, "t1"); break;
+    case TypeId::Time: std::snprintf(spec, sizeof spec, "t2"); break;
+    case TypeId::Timestamp: std::snprintf(spec, sizeof spec, "t3"); break;
     default: break;
     }
-    if (!check.empty()) out += " CHECK (" + check + ")";
+    if (spec[0] == '\0') return out;
+    const std::string argument = col + ",'" + spec + "'";
+    if (row != nullptr) {
+        if (!row->arguments.empty()) row->arguments += ',';
+        row->arguments += argument;
+        return out;
+    }
+    out += " CHECK (vyr_chk_row(" + argument + "))";
     return out;
 }
 
@@ -757,6 +770,16 @@ void Translator::createTable() {
     ++i_;
     out += " (";
     bool first = true;
+    RowCheckSpec row;
+    bool row_done = false;
+    // the row check stands where the column checks stood: after the last
+    // column, before the table's own constraints
+    auto emitRowCheck = [&]() {
+        if (row_done) return;
+        row_done = true;
+        if (row.arguments.empty()) return;
+        out += ", CHECK (vyr_chk_row(" + row.arguments + "))";
+    };
     while (at() && !failed()) {
         // find the end of this element
         size_t k = i_;
@@ -769,9 +792,11 @@ void Translator::createTable() {
             ++k;
         }
         if (k >= end_) { fail(-104, "42601", "END OF STATEMENT"); return; }
+        const bool constraint = word(0, "CONSTRAINT") || word(0, "PRIMARY") || word(0, "UNIQUE") || word(0, "FOREIGN") || word(0, "CHECK");
+        if (constraint && !first) emitRowCheck();
         if (!first) out += ", ";
         first = false;
-        if (word(0, "CONSTRAINT") || word(0, "PRIMARY") || word(0, "UNIQUE") || word(0, "FOREIGN") || word(0, "CHECK")) {
+        if (constraint) {
             size_t saved = end_;
             end_ = k;
             ++depth_;
@@ -782,12 +807,13 @@ void Translator::createTable() {
             end_ = saved;
             out += s.text;
         } else {
-            out += columnDefinition(k);
+            out += columnDefinition(k, row_done ? nullptr : &row);
         }
         i_ = k;
         if (op(0, ")")) { ++i_; break; }
         ++i_;   // the comma
     }
+    emitRowCheck();
     out += ")";
     // table options (tablespaces, capture, logging) have no meaning here
     i_ = end_;

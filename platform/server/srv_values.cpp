@@ -71,13 +71,13 @@ bool setError(SQLCA* ca, int code, const char* state, const std::string& token =
 }
 
 // The number a column value holds; false (SQLCA set) when text is not one.
-bool numberOf(sqlite3_stmt* st, int col, Decimal& d, double& real, bool& is_real, SQLCA* ca, int index) {
+bool numberOf(sqlite3_value* val, Decimal& d, double& real, bool& is_real, SQLCA* ca, int index) {
     is_real = false;
-    switch (sqlite3_column_type(st, col)) {
-    case SQLITE_INTEGER: d = decimalFromInt(sqlite3_column_int64(st, col)); return true;
-    case SQLITE_FLOAT: real = sqlite3_column_double(st, col); is_real = true; return true;
+    switch (sqlite3_value_type(val)) {
+    case SQLITE_INTEGER: d = decimalFromInt(sqlite3_value_int64(val)); return true;
+    case SQLITE_FLOAT: real = sqlite3_value_double(val); is_real = true; return true;
     default: {
-        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+        const char* t = reinterpret_cast<const char*>(sqlite3_value_text(val));
         if (t && parseDecimal(t, d)) return true;
         return setError(ca, -420, "22018", std::to_string(index + 1));
     }
@@ -301,7 +301,9 @@ bool storeColumn(sqlite3_stmt* st, int col, const DeclType& decl, cli_sqlda* da,
     int16_t type = static_cast<int16_t>(v.sqltype & ~1);
     bool nullable = (v.sqltype & 1) != 0;
     int16_t* ind = nullable ? v.sqlind : nullptr;
-    int ctype = sqlite3_column_type(st, col);
+    // the column's value, read through its own accessors (one lookup)
+    sqlite3_value* val = sqlite3_column_value(st, col);
+    int ctype = sqlite3_value_type(val);
     if (ctype == SQLITE_NULL) {
         if (!ind) return setError(ca, -305, "22002", std::to_string(index + 1));
         *ind = -1;
@@ -318,10 +320,10 @@ bool storeColumn(sqlite3_stmt* st, int col, const DeclType& decl, cli_sqlda* da,
     switch (type) {
     case SQLDA_SMALLINT: case SQLDA_INTEGER: case SQLDA_BIGINT: {
         int64_t value;
-        if (ctype == SQLITE_INTEGER) value = sqlite3_column_int64(st, col);
+        if (ctype == SQLITE_INTEGER) value = sqlite3_value_int64(val);
         else {
             Decimal d; double r = 0; bool is_real;
-            if (!numberOf(st, col, d, r, is_real, ca, index)) return false;
+            if (!numberOf(val, d, r, is_real, ca, index)) return false;
             if (is_real) {
                 if (!(r > -9.3e18 && r < 9.3e18)) return setError(ca, -304, "22003", std::to_string(index + 1));
                 value = static_cast<int64_t>(r);
@@ -342,10 +344,10 @@ bool storeColumn(sqlite3_stmt* st, int col, const DeclType& decl, cli_sqlda* da,
     }
     case SQLDA_FLOAT: {
         double r;
-        if (ctype == SQLITE_INTEGER || ctype == SQLITE_FLOAT) r = sqlite3_column_double(st, col);
+        if (ctype == SQLITE_INTEGER || ctype == SQLITE_FLOAT) r = sqlite3_value_double(val);
         else {
             Decimal d; bool is_real;
-            if (!numberOf(st, col, d, r, is_real, ca, index)) return false;
+            if (!numberOf(val, d, r, is_real, ca, index)) return false;
             if (!is_real) r = decimalToDouble(d);
         }
         if (len == 4) {
@@ -365,10 +367,10 @@ bool storeColumn(sqlite3_stmt* st, int col, const DeclType& decl, cli_sqlda* da,
             char digits[24];
             std::string_view text;
             if (ctype == SQLITE_TEXT) {
-                text = std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
-                                        static_cast<size_t>(sqlite3_column_bytes(st, col)));
+                text = std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(val)),
+                                        static_cast<size_t>(sqlite3_value_bytes(val)));
             } else {
-                int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(sqlite3_column_int64(st, col)));
+                int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(sqlite3_value_int64(val)));
                 text = std::string_view(digits, static_cast<size_t>(n));
             }
             PlainDecimal plain;
@@ -379,13 +381,13 @@ bool storeColumn(sqlite3_stmt* st, int col, const DeclType& decl, cli_sqlda* da,
             }
         }
         Decimal d; double r = 0; bool is_real;
-        if (!numberOf(st, col, d, r, is_real, ca, index)) return false;
+        if (!numberOf(val, d, r, is_real, ca, index)) return false;
         if (is_real && !decimalFromDouble(r, d)) return setError(ca, -304, "22003", std::to_string(index + 1));
         if (!packDecimal(d, prec, scale, reinterpret_cast<uint8_t*>(data))) return setError(ca, -304, "22003", std::to_string(index + 1));
         return true;
     }
     case SQLDA_BLOB_LOCATOR: case SQLDA_CLOB_LOCATOR: case SQLDA_DBCLOB_LOCATOR: {
-        std::string bytes(reinterpret_cast<const char*>(sqlite3_column_blob(st, col)), static_cast<size_t>(sqlite3_column_bytes(st, col)));
+        std::string bytes(reinterpret_cast<const char*>(sqlite3_value_blob(val)), static_cast<size_t>(sqlite3_value_bytes(val)));
         uint32_t id = locators.create(type, std::move(bytes));
         std::memcpy(data, &id, 4);
         return true;
@@ -403,13 +405,13 @@ bool storeColumn(sqlite3_stmt* st, int col, const DeclType& decl, cli_sqlda* da,
         break;
     default:
         if (as_stored) {
-            const void* bytes = sqlite3_column_blob(st, col);
-            s = std::string_view(static_cast<const char*>(bytes), static_cast<size_t>(sqlite3_column_bytes(st, col)));
+            const void* bytes = sqlite3_value_blob(val);
+            s = std::string_view(static_cast<const char*>(bytes), static_cast<size_t>(sqlite3_value_bytes(val)));
         }
         break;
     }
     if (s.data() == nullptr) {
-        owned = valueText(sqlite3_column_value(st, col), decl);
+        owned = valueText(val, decl);
         s = owned;
     }
     switch (type) {

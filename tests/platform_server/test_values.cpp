@@ -206,6 +206,37 @@ TEST_F(ServerTest, NullsNeedAnIndicator) {
     EXPECT_EQ(state(ca), "22002");
 }
 
+// The declared types hold for every way a value arrives: a table's own
+// CHECK beside them, UPDATE, a column added later, and a table whose
+// columns each carry their own check.
+TEST_F(ServerTest, DeclaredTypesHoldBesideOwnChecksInUpdatesAndAddedColumns) {
+    auto link = connect();
+    ASSERT_EQ(exec(*link, "CREATE TABLE W (A INTEGER, B VARCHAR(2), CHECK (A > 0))"), 0);
+    ASSERT_EQ(exec(*link, "ALTER TABLE W ADD COLUMN C DECIMAL(3,1)"), 0);
+    struct Case { const char* sql; int code; const char* state; };
+    const Case cases[] = {
+        {"INSERT INTO W (A, B) VALUES (1, 'xy')", 0, "00000"},
+        {"INSERT INTO W (A, B) VALUES (0, 'x')", -545, "23513"},
+        {"INSERT INTO W (A, B) VALUES (1, 'xyz')", -404, "22001"},
+        {"INSERT INTO W (A, B) VALUES (2147483648, 'x')", -406, "22003"},
+        {"UPDATE W SET B = 'abc'", -404, "22001"},
+        {"UPDATE W SET C = 100.5", -406, "22003"},
+        {"UPDATE W SET C = 10.5", 0, "00000"},
+        {"UPDATE W SET A = -1", -545, "23513"},
+    };
+    SQLCA ca;
+    for (const Case& c : cases) {
+        exec(*link, c.sql, &ca);
+        EXPECT_EQ(ca.sqlcode, c.code) << c.sql;
+        EXPECT_EQ(state(ca), c.state) << c.sql;
+    }
+    auto rows = query(*link, "SELECT A, B, C FROM W");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "1");
+    EXPECT_EQ(rows[0][1], "xy");
+    EXPECT_EQ(rows[0][2], "10.5");
+}
+
 // The fast decimal paths give exactly what the general ones give: packed
 // bytes (with the same refusal when a value does not fit) and text.
 TEST(DecimalFastPaths, MatchTheGeneralConversions) {
@@ -215,6 +246,8 @@ TEST(DecimalFastPaths, MatchTheGeneralConversions) {
         {"100000", 5, 0},   {"0.05", 3, 2},     {"+7.", 3, 0},       {".5", 3, 1},
         {"0000123.4500", 9, 4}, {"9999999999999999999999999999999", 31, 0},
         {"-1234567890123456789012345678.901", 31, 3}, {"1.5", 1, 1}, {"-12", 2, 0},
+        {"0.0000012", 5, 7},  {"-0.00", 4, 2},    {"12345678.9", 8, 0},  {"1", 0, 0},
+        {"-.000000000000000000000000000001", 31, 31}, {"42.5", 6, 6},
     };
     for (const Case& c : cases) {
         vyrsrv::PlainDecimal plain;
