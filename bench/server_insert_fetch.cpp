@@ -42,14 +42,20 @@ cli_program_id programId() {
     return p;
 }
 
-// Best (least disturbed) time of each side over the iterations, whole and
-// per phase: a shared machine only ever adds time to a run.
+// The times of one pass: whole, and per phase.
+struct Pass {
+    double total = 0, insert = 0, fetch = 0;
+    bool ok = true;
+};
+
+// Best (least disturbed) time of each side, whole and per phase: a shared
+// machine only ever adds time to a run.
 struct Best {
     double total = 0, insert = 0, fetch = 0;
-    void take(double t, double i, double f) {
-        if (total == 0 || t < total) total = t;
-        if (insert == 0 || i < insert) insert = i;
-        if (fetch == 0 || f < fetch) fetch = f;
+    void take(const Pass& p) {
+        if (total == 0 || p.total < total) total = p.total;
+        if (insert == 0 || p.insert < insert) insert = p.insert;
+        if (fetch == 0 || p.fetch < fetch) fetch = p.fetch;
     }
 };
 Best g_engine, g_raw;
@@ -74,9 +80,9 @@ int rtRun(uint16_t type, uint16_t section, cli_sqlda* sqlda, const char* text, S
 }
 
 // The same work as the driver does it: runtime calls with SQLDAs.
-void runRuntime(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
+Pass runtimePass() {
+    Pass pass;
+    {
         Temp t;
         setenv("VYRINSTANCE", t.dir.c_str(), 1);
         std::string file = t.dir + "/b.db";
@@ -97,11 +103,10 @@ void runRuntime(benchmark::State& state) {
         rtStartCall(&pgm, nullptr, &ca);
         rtAllocHostVars(CLI_LIST_INPUT, 1, 2, 0);
         rtSetHostVars(CLI_LIST_INPUT, 0, 1, &var, 0);
-        if (rtCall(29, 4, CLI_LIST_INPUT, 0, 0) != 0) state.SkipWithError("connect failed");
+        if (rtCall(29, 4, CLI_LIST_INPUT, 0, 0) != 0) pass.ok = false;
         rtStopCall(0);
         rtRun(23, 397, nullptr, "CREATE TABLE T (ID INTEGER, NAME VARCHAR(30), AMT DECIMAL(15,2))", &ca);
         rtRun(21, 0, nullptr, nullptr, &ca);
-        state.ResumeTiming();
         auto start = std::chrono::steady_clock::now();
         std::vector<unsigned char> da(CLI_SQLDA_SIZE(3), 0);
         cli_sqlda* in = reinterpret_cast<cli_sqlda*>(da.data());
@@ -123,7 +128,7 @@ void runRuntime(benchmark::State& state) {
             vyrsrv::Decimal d = vyrsrv::decimalFromInt(i);
             d.scale = 2;
             vyrsrv::packDecimal(d, 15, 2, amt);
-            if (rtRun(24, 1, in, nullptr, &ca) != 0) state.SkipWithError("insert failed");
+            if (rtRun(24, 1, in, nullptr, &ca) != 0) pass.ok = false;
         }
         rtRun(21, 0, nullptr, nullptr, &ca);
         const double inserted = since(start);
@@ -132,24 +137,24 @@ void runRuntime(benchmark::State& state) {
         rtRun(26, 2, nullptr, nullptr, &ca);
         int rows = 0;
         while (rtRun(25, 2, in, nullptr, &ca) == 0) ++rows;
-        if (rows != kRows) state.SkipWithError("fetch count");
+        if (rows != kRows) pass.ok = false;
         rtRun(20, 2, nullptr, nullptr, &ca);
-        g_engine.take(since(start), inserted, since(fetch_start));
-        state.PauseTiming();
+        pass.fetch = since(fetch_start);
+        pass.total = since(start);
+        pass.insert = inserted;
         rtRun(29, 3, nullptr, nullptr, &ca);
-        state.ResumeTiming();
     }
+    return pass;
 }
 
-void runRaw(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
+Pass rawPass() {
+    Pass pass;
+    {
         Temp t;
         std::string file = t.dir + "/r.db";
         sqlite3* db;
         sqlite3_open(file.c_str(), &db);
         sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; CREATE TABLE T (ID INTEGER, NAME VARCHAR(30), AMT TEXT)", nullptr, nullptr, nullptr);
-        state.ResumeTiming();
         auto start = std::chrono::steady_clock::now();
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* st;
@@ -177,17 +182,52 @@ void runRaw(benchmark::State& state) {
             ++rows;
         }
         sqlite3_finalize(st);
-        g_raw.take(since(start), inserted, since(fetch_start));
-        state.PauseTiming();
+        pass.fetch = since(fetch_start);
+        pass.total = since(start);
+        pass.insert = inserted;
+        if (rows != kRows) pass.ok = false;
         sqlite3_close(db);
-        state.ResumeTiming();
+    }
+    return pass;
+}
+
+// Each side alone, timed by its own pass (set-up left out).
+void runRuntime(benchmark::State& state) {
+    for (auto _ : state) {
+        Pass p = runtimePass();
+        if (!p.ok) state.SkipWithError("runtime pass failed");
+        state.SetIterationTime(p.total);
     }
 }
 
+void runRaw(benchmark::State& state) {
+    for (auto _ : state) {
+        Pass p = rawPass();
+        if (!p.ok) state.SkipWithError("raw pass failed");
+        state.SetIterationTime(p.total);
+    }
+}
+
+// The ratio: the two sides in turn, so that a slower phase of the machine
+// falls on both, each side's best pass kept.
+void runRatio(benchmark::State& state) {
+    for (auto _ : state) {
+        Pass e = runtimePass();
+        Pass r = rawPass();
+        if (!e.ok || !r.ok) state.SkipWithError("pass failed");
+        g_engine.take(e);
+        g_raw.take(r);
+        state.SetIterationTime(e.total + r.total);
+    }
+}
+
+
+
 }  // namespace
 
-BENCHMARK(runRuntime)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(runRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(runRuntime)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(runRaw)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(runRatio)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -1,8 +1,9 @@
 // Registration of the backend, the shared hold that calls keep on it, the
 // defaults of its optional operations, and the SQLCA outcome helpers.
-#include <pthread.h>
-
+#include <atomic>
 #include <cstring>
+#include <new>
+#include <thread>
 #include <mutex>
 #include <vector>
 
@@ -12,22 +13,29 @@
 namespace rt {
 namespace {
 
-pthread_rwlock_t g_backend_lock = PTHREAD_RWLOCK_INITIALIZER;
-RtBackend* g_backend = nullptr;
+// The registered backend, and the number of holds taken on it. A hold
+// counts itself before it reads the pointer; a registration takes the
+// backend away, waits until no hold is left, then puts the new one in
+// place: no call ever runs on a backend that is being replaced.
+std::atomic<RtBackend*> g_backend{nullptr};
+std::atomic<int> g_holds{0};
+std::mutex g_registration;
 
 }  // namespace
 
 BackendHold::BackendHold() {
-    pthread_rwlock_rdlock(&g_backend_lock);
-    backend_ = g_backend;
+    g_holds.fetch_add(1, std::memory_order_seq_cst);
+    backend_ = g_backend.load(std::memory_order_seq_cst);
 }
 
 BackendHold::~BackendHold() {
-    pthread_rwlock_unlock(&g_backend_lock);
+    g_holds.fetch_sub(1, std::memory_order_release);
 }
 
 void reinitBackendAfterFork() {
-    g_backend_lock = PTHREAD_RWLOCK_INITIALIZER;
+    // the child has only the forking thread: holds of other threads are gone
+    g_holds.store(0, std::memory_order_relaxed);
+    new (&g_registration) std::mutex();
 }
 
 void setOutcome(SQLCA* sqlca, int32_t sqlcode, const char* sqlstate, const char* token) {
@@ -44,8 +52,9 @@ void setOutcome(SQLCA* sqlca, int32_t sqlcode, const char* sqlstate, const char*
 using namespace rt;
 
 void rtRegisterBackend(RtBackend* backend) {
-    pthread_rwlock_wrlock(&g_backend_lock);
-    RtBackend* previous = g_backend;
+    std::lock_guard<std::mutex> registration(g_registration);
+    RtBackend* previous = g_backend.exchange(nullptr, std::memory_order_seq_cst);
+    while (g_holds.load(std::memory_order_acquire) > 0) std::this_thread::yield();
     std::vector<uint32_t> links;
     {
         StateLock lock;
@@ -59,15 +68,11 @@ void rtRegisterBackend(RtBackend* backend) {
             previous->closeLink(link, RT_CLOSE_SHUTDOWN, &sqlca);
         }
     }
-    g_backend = backend;
-    pthread_rwlock_unlock(&g_backend_lock);
+    g_backend.store(backend, std::memory_order_seq_cst);
 }
 
 RtBackend* rtRegisteredBackend() {
-    pthread_rwlock_rdlock(&g_backend_lock);
-    RtBackend* backend = g_backend;
-    pthread_rwlock_unlock(&g_backend_lock);
-    return backend;
+    return g_backend.load(std::memory_order_acquire);
 }
 
 void RtBackend::call(const rt_request&, SQLCA* sqlca) {

@@ -318,23 +318,20 @@ bool packPlainDecimal(const PlainDecimal& d, int precision, int scale, uint8_t* 
     if (significant != 0 && static_cast<int64_t>(significant) > precision) return false;
     const int nbytes = precision / 2 + 1;
     const int ndig = nbytes * 2 - 1;
-    // nibble[k]: the digit k places from the right (0 = the last digit);
-    // digits of positions beyond the field are zero
-    uint8_t nibble[256 + 32];
-    std::memset(nibble, 0, static_cast<size_t>(ndig));
-    const size_t sc = static_cast<size_t>(scale);
-    const size_t width = static_cast<size_t>(ndig);
-    const size_t fraction = d.fraction.size() < sc ? d.fraction.size() : sc;
-    for (size_t i = 0; i < fraction; ++i) {
-        const size_t k = sc - 1 - i;
-        if (k < width) nibble[k] = static_cast<uint8_t>(d.fraction[i] - '0');
-    }
-    const size_t n = d.integer.size();
-    for (size_t i = 0; i < n && sc + i < width; ++i) nibble[sc + i] = static_cast<uint8_t>(d.integer[n - 1 - i] - '0');
-    const bool negative = d.negative && significant != 0;
-    for (int i = 0; i < nbytes - 1; ++i)
-        out[i] = static_cast<uint8_t>(nibble[ndig - 1 - 2 * i] << 4 | nibble[ndig - 2 - 2 * i]);
-    out[nbytes - 1] = static_cast<uint8_t>(nibble[0] << 4 | (negative ? 0xD : 0xC));
+    std::memset(out, 0, static_cast<size_t>(nbytes));
+    // the digit k places from the right (0 = the last digit) is nibble k + 1
+    // from the right; the last nibble holds the sign
+    auto put = [&](int k, char c) {
+        if (k >= ndig) return;
+        const int j = k + 1;
+        uint8_t& byte = out[nbytes - 1 - j / 2];
+        byte = static_cast<uint8_t>(byte | ((j & 1) ? (c - '0') << 4 : (c - '0')));
+    };
+    const int fraction = static_cast<int>(d.fraction.size() < static_cast<size_t>(scale) ? d.fraction.size() : static_cast<size_t>(scale));
+    for (int i = 0; i < fraction; ++i) put(scale - 1 - i, d.fraction[static_cast<size_t>(i)]);
+    const int n = static_cast<int>(d.integer.size());
+    for (int i = 0; i < n && scale + i < ndig; ++i) put(scale + i, d.integer[static_cast<size_t>(n - 1 - i)]);
+    out[nbytes - 1] = static_cast<uint8_t>(out[nbytes - 1] | (d.negative && significant != 0 ? 0xD : 0xC));
     return true;
 }
 
@@ -342,50 +339,33 @@ bool packedDecimalText(const uint8_t* in, int precision, int scale, char* buf, s
     if (precision < 0 || precision > 255) return false;
     const int nbytes = precision / 2 + 1;
     const int sign = in[nbytes - 1] & 0xF;
-    if (sign < 0xA) return false;
-    char digits[kPackedTextMax];
-    int nd = 0;
-    for (int i = 0; i < nbytes - 1; ++i) {
-        const int hi = in[i] >> 4, lo = in[i] & 0xF;
-        if (hi > 9 || lo > 9) return false;
-        digits[nd] = static_cast<char>('0' + hi);
-        digits[nd + 1] = static_cast<char>('0' + lo);
-        nd += 2;
-    }
-    const int last = in[nbytes - 1] >> 4;
-    if (last > 9) return false;
-    digits[nd++] = static_cast<char>('0' + last);
+    if (sign < 0xA || (in[nbytes - 1] >> 4) > 9) return false;
+    for (int i = 0; i < nbytes - 1; ++i)
+        if ((in[i] >> 4) > 9 || (in[i] & 0xF) > 9) return false;
+    const int nd = nbytes * 2 - 1;
+    // digit i counted from the left
+    auto digit = [in](int i) -> char {
+        const uint8_t b = in[i >> 1];
+        return static_cast<char>('0' + ((i & 1) ? (b & 0xF) : (b >> 4)));
+    };
     int first = 0;
-    while (first < nd - 1 && digits[first] == '0') ++first;
-    const char* m = digits + first;
-    const int mlen = nd - first;
-    const bool zero = mlen == 1 && m[0] == '0';
+    while (first < nd - 1 && digit(first) == '0') ++first;
+    const bool zero = first == nd - 1 && digit(first) == '0';
     if (scale < 0) scale = 0;
+    // the longest text (a sign, "0." and 255 fraction digits, or a sign, a
+    // point and 255 digits) always fits the buffer
+    static_assert(kPackedTextMax >= 1 + 2 + 255, "text room");
     size_t at = 0;
     if ((sign == 0xD || sign == 0xB) && !zero) buf[at++] = '-';
+    const int point = nd - scale;   // digits before the point (0 or fewer: none)
     if (scale == 0) {
-        std::memcpy(buf + at, m, static_cast<size_t>(mlen));
-        *length = at + static_cast<size_t>(mlen);
-        return true;
-    }
-    if (static_cast<size_t>(mlen > scale ? mlen : scale + 1) + 3 > kPackedTextMax) return false;
-    if (mlen > scale) {
-        // integer digits, the point, the fraction
-        const size_t whole = static_cast<size_t>(mlen - scale);
-        std::memcpy(buf + at, m, whole);
-        at += whole;
-        buf[at++] = '.';
-        std::memcpy(buf + at, m + whole, static_cast<size_t>(scale));
-        at += static_cast<size_t>(scale);
+        for (int i = first; i < nd; ++i) buf[at++] = digit(i);
     } else {
-        // at least one digit before the point
-        buf[at++] = '0';
+        if (first >= point) buf[at++] = '0';
+        for (int i = first; i < point; ++i) buf[at++] = digit(i);
         buf[at++] = '.';
-        const size_t pad = static_cast<size_t>(scale - mlen);
-        std::memset(buf + at, '0', pad);
-        at += pad;
-        std::memcpy(buf + at, m, static_cast<size_t>(mlen));
-        at += static_cast<size_t>(mlen);
+        for (int i = point; i < 0; ++i) buf[at++] = '0';
+        for (int i = point > 0 ? point : 0; i < nd; ++i) buf[at++] = digit(i);
     }
     *length = at;
     return true;
