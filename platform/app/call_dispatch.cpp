@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "rt_state.h"
 
@@ -380,15 +381,21 @@ int dispatchCall(rt_request& r, bool has_text, const std::string& sequence_error
     if (!sequence_error.empty()) {
         setOutcome(out, RT_SQLCODE_SEQUENCE_ERROR, "58004", sequence_error.c_str());
     } else {
-        InjectedOutcome inj;
-        bool injected = injectionsPending() &&
-                        takeCallInjection(r.call_type, &inj.sqlcode, &inj.sqlstate, &inj.tokens, &inj.kind);
+        // an outcome a test injected, looked for only while tests have some
+        std::optional<InjectedOutcome> pending;
+        if (injectionsPending()) {
+            pending.emplace();
+            if (!takeCallInjection(r.call_type, &pending->sqlcode, &pending->sqlstate, &pending->tokens, &pending->kind))
+                pending.reset();
+        }
+        const bool injected = pending.has_value();
         BackendHold hold;
         RtBackend* backend = hold.backend();
         std::lock_guard<std::mutex> serial(ctx->call_mutex);
         ctx->interrupt_requested.store(false, std::memory_order_relaxed);
         ctx->request_active.store(true, std::memory_order_release);
-        if (injected && (inj.kind != INJECT_SQLCODE || inj.sqlcode < 0 || backend == nullptr)) {
+        if (injected && (pending->kind != INJECT_SQLCODE || pending->sqlcode < 0 || backend == nullptr)) {
+            const InjectedOutcome& inj = *pending;
             if (inj.kind == INJECT_LOST_LINK) loseLink(backend, r.link);
             std::vector<std::string_view> views(inj.tokens.begin(), inj.tokens.end());
             const char* state_text = inj.sqlstate.empty() ? nullptr : inj.sqlstate.c_str();
@@ -401,7 +408,7 @@ int dispatchCall(rt_request& r, bool has_text, const std::string& sequence_error
         } else {
             route(backend, r, op, ctx, status, diags, out);
             if (injected && out->sqlcode >= 0) {
-                overlayOutcome(out, inj.sqlcode, inj.sqlstate, inj.tokens);
+                overlayOutcome(out, pending->sqlcode, pending->sqlstate, pending->tokens);
                 was_injected = true;
             }
         }

@@ -202,19 +202,13 @@ void Link::packageRebound(const std::string& creator, const std::string& name) {
     if (last_package_ == it->second.get()) last_package_ = nullptr;
 }
 
-int Link::checkPackage(const cli_program_id& pgm, SQLCA* ca) {
+Link::PackageState* Link::checkedPackage(const cli_program_id& pgm, SQLCA* ca) {
     PackageState* p = package(pgm);
-    if (p->bound && std::memcmp(p->def.token.data(), pgm.token, 8) == 0) return 0;
+    if (p->bound && std::memcmp(p->def.token.data(), pgm.token, 8) == 0) return p;
     std::string name = trimField(pgm.creator, 8) + "." + trimField(pgm.package, 8);
-    if (!p->bound) {
-        sqlcaSet(ca, -805, "51002", {name});
-        return ca->sqlcode;
-    }
-    if (std::memcmp(p->def.token.data(), pgm.token, 8) != 0) {
-        sqlcaSet(ca, -818, "51003", {name});
-        return ca->sqlcode;
-    }
-    return 0;
+    if (!p->bound) sqlcaSet(ca, -805, "51002", {name});
+    else sqlcaSet(ca, -818, "51003", {name});
+    return nullptr;
 }
 
 Link::Section* Link::section(PackageState* pkg, uint16_t number, bool create) {
@@ -523,8 +517,8 @@ int Link::prepare(const cli_program_id& pgm, uint16_t number, const char* text, 
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
     stamp(ca);
     beginRequest();
-    if (checkPackage(pgm, ca)) return ca->sqlcode;
-    PackageState* pkg = package(pgm);
+    PackageState* pkg = checkedPackage(pgm, ca);
+    if (pkg == nullptr) return ca->sqlcode;
     Section* s = section(pkg, number, true);
     if (!s) { sqlcaSet(ca, -514, "26501", {std::to_string(number)}); return ca->sqlcode; }
     if (s->open) { sqlcaSet(ca, -519, "24506", {std::to_string(number)}); return ca->sqlcode; }
@@ -545,8 +539,9 @@ int Link::prepare(const cli_program_id& pgm, uint16_t number, const char* text, 
 int Link::describe(const cli_program_id& pgm, uint16_t number, cli_sqlda* out, cli_sqlda* in, SQLCA* ca) {
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
     stamp(ca);
-    if (checkPackage(pgm, ca)) return ca->sqlcode;
-    Section* s = section(package(pgm), number, false);
+    PackageState* pkg = checkedPackage(pgm, ca);
+    if (pkg == nullptr) return ca->sqlcode;
+    Section* s = section(pkg, number, false);
     if (!s || !s->prepared) { sqlcaSet(ca, -518, "07003", {}); return ca->sqlcode; }
     if (out) {
         if (s->visible > 0 || s->tr.kind == StmtKind::Query) fillOutput(*s, out, ca);
@@ -616,8 +611,9 @@ int Link::open(const cli_program_id& pgm, uint16_t number, cli_sqlda* in, bool r
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
     stamp(ca);
     beginRequest();
-    if (checkPackage(pgm, ca)) return ca->sqlcode;
-    Section* s = section(package(pgm), number, false);
+    PackageState* pkg = checkedPackage(pgm, ca);
+    if (pkg == nullptr) return ca->sqlcode;
+    Section* s = section(pkg, number, false);
     if (!s || !s->prepared) { sqlcaSet(ca, -514, "26501", {"SQLCUR" + std::to_string(number)}); return ca->sqlcode; }
     if (!s->stmt || s->visible == 0) { sqlcaSet(ca, -517, "07005", {}); return ca->sqlcode; }
     if (s->open) {
@@ -639,14 +635,14 @@ int Link::fetch(const cli_program_id& pgm, uint16_t number, cli_sqlda* out, SQLC
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
     stamp(ca);
     beginRequest();
-    if (checkPackage(pgm, ca)) return ca->sqlcode;
-    Section* s = section(package(pgm), number, false);
+    PackageState* pkg = checkedPackage(pgm, ca);
+    if (pkg == nullptr) return ca->sqlcode;
+    Section* s = section(pkg, number, false);
     if (!s || !s->open) { sqlcaSet(ca, -501, "24501", {}); return ca->sqlcode; }
     if (s->at_end) { sqlcaSet(ca, 100, "02000", {}); return 100; }
     int rc = sqlite3_step(s->stmt);
     if (rc == SQLITE_ROW) {
         s->positioned = true;
-        if (s->tr.hidden_rowid) s->rowid = sqlite3_column_int64(s->stmt, s->visible);
         int n = out ? std::min<int>(out->sqld, s->visible) : 0;
         for (int i = 0; i < n; ++i)
             if (!storeColumn(s->stmt, i, s->columns[static_cast<size_t>(i)].decl, out, i, locators_, ca)) return ca->sqlcode;
@@ -671,8 +667,9 @@ int Link::fetch(const cli_program_id& pgm, uint16_t number, cli_sqlda* out, SQLC
 int Link::close(const cli_program_id& pgm, uint16_t number, SQLCA* ca) {
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
     stamp(ca);
-    if (checkPackage(pgm, ca)) return ca->sqlcode;
-    Section* s = section(package(pgm), number, false);
+    PackageState* pkg = checkedPackage(pgm, ca);
+    if (pkg == nullptr) return ca->sqlcode;
+    Section* s = section(pkg, number, false);
     if (!s || !s->open) { sqlcaSet(ca, -501, "24501", {}); return ca->sqlcode; }
     sqlite3_reset(s->stmt);
     sqlite3_clear_bindings(s->stmt);
@@ -728,8 +725,9 @@ int Link::execute(const cli_program_id& pgm, uint16_t number, cli_sqlda* in, SQL
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
     stamp(ca);
     beginRequest();
-    if (checkPackage(pgm, ca)) return ca->sqlcode;
-    Section* s = section(package(pgm), number, false);
+    PackageState* pkg = checkedPackage(pgm, ca);
+    if (pkg == nullptr) return ca->sqlcode;
+    Section* s = section(pkg, number, false);
     if (!s || !s->prepared) { sqlcaSet(ca, -518, "07003", {}); return ca->sqlcode; }
     return runStatement(*s, in, ca);
 }
@@ -738,8 +736,8 @@ int Link::executeImmediate(const cli_program_id& pgm, const char* text, SQLCA* c
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
     stamp(ca);
     beginRequest();
-    if (checkPackage(pgm, ca)) return ca->sqlcode;
-    PackageState* pkg = package(pgm);
+    PackageState* pkg = checkedPackage(pgm, ca);
+    if (pkg == nullptr) return ca->sqlcode;
     Section* s = section(pkg, kExecImmediateSection, true);
     if (prepareSection(pkg, *s, text, ca)) return ca->sqlcode;
     if (s->tr.kind == StmtKind::Query) { sqlcaSet(ca, -84, "42612", {}); return ca->sqlcode; }
@@ -775,8 +773,9 @@ int Link::executeStatic(const cli_program_id& pgm, uint16_t number, cli_sqlda* i
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
     stamp(ca);
     beginRequest();
-    if (checkPackage(pgm, ca)) return ca->sqlcode;
-    Section* s = section(package(pgm), number, false);
+    PackageState* pkg = checkedPackage(pgm, ca);
+    if (pkg == nullptr) return ca->sqlcode;
+    Section* s = section(pkg, number, false);
     if (!s || !s->prepared) { sqlcaSet(ca, -518, "07003", {}); return ca->sqlcode; }
     if (s->tr.kind == StmtKind::SetRegister && s->tr.register_value == "?") {
         std::string value;
@@ -828,8 +827,8 @@ int Link::compound(const cli_program_id& pgm, const std::vector<CompoundEntry>& 
     stamp(ca);
     beginRequest();
     if (diags) diags->clear();
-    if (checkPackage(pgm, ca)) return ca->sqlcode;
-    PackageState* pkg = package(pgm);
+    PackageState* pkg = checkedPackage(pgm, ca);
+    if (pkg == nullptr) return ca->sqlcode;
     if (!beginWork(ca)) return ca->sqlcode;
     if (atomic && sqlite3_exec(db_, "SAVEPOINT vyr_compound", nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlcaFromSqlite(ca, db_, sqlite3_errcode(db_), {});
@@ -956,7 +955,8 @@ bool Link::cursorRowid(const std::string& cursor, int64_t& rowid, int& sqlcode, 
     if (!s || !s->prepared) { sqlcode = -504; sqlstate = "34000"; return false; }
     if (!s->open || !s->positioned) { sqlcode = -508; sqlstate = "24504"; return false; }
     if (!s->tr.hidden_rowid) { sqlcode = -510; sqlstate = "42828"; return false; }
-    rowid = s->rowid;
+    // the row the cursor stands on is its statement's current result row
+    rowid = sqlite3_column_int64(s->stmt, s->visible);
     return true;
 }
 

@@ -59,7 +59,7 @@ public:
     int reset(SQLCA* ca);
 
     // Package check of every call that names one: -805 not bound, -818 token.
-    int checkPackage(const cli_program_id& pgm, SQLCA* ca);
+    int checkPackage(const cli_program_id& pgm, SQLCA* ca) { return checkedPackage(pgm, ca) ? 0 : ca->sqlcode; }
     // The package was bound again on this database: the next call reads it
     // anew (a new token makes the old one stale).
     void packageRebound(const std::string& creator, const std::string& name);
@@ -126,7 +126,6 @@ private:
         bool open = false;
         bool at_end = false;
         bool positioned = false;
-        int64_t rowid = 0;
         int visible = 0;
         std::vector<std::string> bound_text;   // converted input values while a statement runs
     };
@@ -158,6 +157,9 @@ private:
     void syncTransactionState();
     Section* findCursor(const std::string& name);
     static int progress(void* self);
+    // The package the program id names when it is bound with that token;
+    // else null with -805 or -818 in the SQLCA.
+    PackageState* checkedPackage(const cli_program_id& pgm, SQLCA* ca);
     // A request that is not the asynchronous one starts with no interrupt
     // pending (a plain store: the flag is only ever read by this link's
     // progress handler).
