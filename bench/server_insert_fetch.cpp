@@ -1,9 +1,11 @@
 // Prepared INSERT of 100,000 rows in one unit of work and a FETCH of them,
 // through the runtime interface alone (rtStartCall ... rtStopCall with
 // SQLDAs, as the driver calls it) and beside the same work on the SQLite C
-// API; prints the ratio of the two.
+// API; prints the ratio of the two (the median over pairs of passes run
+// back to back), whole and per phase. VYRBENCH_PAIRS=1 prints every pair.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +61,16 @@ struct Best {
     }
 };
 Best g_engine, g_raw;
+// The ratio of each pair of passes run back to back: both saw about the
+// same machine, so the median of these is the steadiest figure.
+std::vector<double> g_pair_total, g_pair_insert, g_pair_fetch;
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 double since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
@@ -209,7 +221,7 @@ void runRaw(benchmark::State& state) {
 }
 
 // The ratio: the two sides in turn, so that a slower phase of the machine
-// falls on both, each side's best pass kept.
+// falls on both.
 void runRatio(benchmark::State& state) {
     for (auto _ : state) {
         Pass e = runtimePass();
@@ -217,6 +229,13 @@ void runRatio(benchmark::State& state) {
         if (!e.ok || !r.ok) state.SkipWithError("pass failed");
         g_engine.take(e);
         g_raw.take(r);
+        g_pair_total.push_back(e.total / r.total);
+        g_pair_insert.push_back(e.insert / r.insert);
+        g_pair_fetch.push_back(e.fetch / r.fetch);
+        if (std::getenv("VYRBENCH_PAIRS") != nullptr) {
+            std::printf("pair: runtime %.1f ms (insert %.1f, fetch %.1f), raw %.1f ms (insert %.1f, fetch %.1f)\n",
+                        e.total * 1e3, e.insert * 1e3, e.fetch * 1e3, r.total * 1e3, r.insert * 1e3, r.fetch * 1e3);
+        }
         state.SetIterationTime(e.total + r.total);
     }
 }
@@ -227,7 +246,7 @@ void runRatio(benchmark::State& state) {
 
 BENCHMARK(runRuntime)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(runRaw)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(runRatio)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(runRatio)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -235,8 +254,9 @@ int main(int argc, char** argv) {
     if (g_raw.total > 0 && g_engine.total > 0) {
         std::printf("best of each side: runtime interface %.1f ms, raw SQLite %.1f ms\n",
                     g_engine.total * 1e3, g_raw.total * 1e3);
-        std::printf("insert %.2f, fetch %.2f\n", g_engine.insert / g_raw.insert, g_engine.fetch / g_raw.fetch);
-        std::printf("runtime interface / raw SQLite: %.2f\n", g_engine.total / g_raw.total);
+        std::printf("median of %zu pairs: insert %.2f, fetch %.2f\n", g_pair_total.size(), median(g_pair_insert),
+                    median(g_pair_fetch));
+        std::printf("runtime interface / raw SQLite: %.2f\n", median(g_pair_total));
     }
     benchmark::Shutdown();
     return 0;

@@ -374,9 +374,9 @@ int dispatchCall(rt_request& r, bool has_text, const std::string& sequence_error
     std::unique_ptr<rt_test_call> before;
     if (recording) before = std::make_unique<rt_test_call>(makeRecord(r, has_text));
     bool was_injected = false;
-    // The backend writes the caller's SQLCA directly.
+    // The backend writes the caller's SQLCA directly; rtStartCall set it to
+    // its initial state and nothing has written it since.
     SQLCA* out = caller;
-    osInitSqlca(out);
 
     if (!sequence_error.empty()) {
         setOutcome(out, RT_SQLCODE_SEQUENCE_ERROR, "58004", sequence_error.c_str());

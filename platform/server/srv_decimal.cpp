@@ -340,32 +340,52 @@ bool packedDecimalText(const uint8_t* in, int precision, int scale, char* buf, s
     const int nbytes = precision / 2 + 1;
     const int sign = in[nbytes - 1] & 0xF;
     if (sign < 0xA || (in[nbytes - 1] >> 4) > 9) return false;
-    for (int i = 0; i < nbytes - 1; ++i)
-        if ((in[i] >> 4) > 9 || (in[i] & 0xF) > 9) return false;
-    const int nd = nbytes * 2 - 1;
-    // digit i counted from the left
-    auto digit = [in](int i) -> char {
-        const uint8_t b = in[i >> 1];
-        return static_cast<char>('0' + ((i & 1) ? (b & 0xF) : (b >> 4)));
-    };
+    // leading zero bytes hold no digit of the value
+    int lead = 0;
+    while (lead < nbytes - 1 && in[lead] == 0) ++lead;
+    char digits[kPackedTextMax];
+    int nd = 0;
+    for (int i = lead; i < nbytes - 1; ++i) {
+        const int hi = in[i] >> 4, lo = in[i] & 0xF;
+        if (hi > 9 || lo > 9) return false;
+        digits[nd] = static_cast<char>('0' + hi);
+        digits[nd + 1] = static_cast<char>('0' + lo);
+        nd += 2;
+    }
+    digits[nd++] = static_cast<char>('0' + (in[nbytes - 1] >> 4));
     int first = 0;
-    while (first < nd - 1 && digit(first) == '0') ++first;
-    const bool zero = first == nd - 1 && digit(first) == '0';
+    while (first < nd - 1 && digits[first] == '0') ++first;
+    const char* m = digits + first;
+    const int mlen = nd - first;
+    const bool zero = mlen == 1 && m[0] == '0';
     if (scale < 0) scale = 0;
     // the longest text (a sign, "0." and 255 fraction digits, or a sign, a
     // point and 255 digits) always fits the buffer
     static_assert(kPackedTextMax >= 1 + 2 + 255, "text room");
     size_t at = 0;
     if ((sign == 0xD || sign == 0xB) && !zero) buf[at++] = '-';
-    const int point = nd - scale;   // digits before the point (0 or fewer: none)
     if (scale == 0) {
-        for (int i = first; i < nd; ++i) buf[at++] = digit(i);
-    } else {
-        if (first >= point) buf[at++] = '0';
-        for (int i = first; i < point; ++i) buf[at++] = digit(i);
+        std::memcpy(buf + at, m, static_cast<size_t>(mlen));
+        *length = at + static_cast<size_t>(mlen);
+        return true;
+    }
+    if (mlen > scale) {
+        // integer digits, the point, the fraction
+        const size_t whole = static_cast<size_t>(mlen - scale);
+        std::memcpy(buf + at, m, whole);
+        at += whole;
         buf[at++] = '.';
-        for (int i = point; i < 0; ++i) buf[at++] = '0';
-        for (int i = point > 0 ? point : 0; i < nd; ++i) buf[at++] = digit(i);
+        std::memcpy(buf + at, m + whole, static_cast<size_t>(scale));
+        at += static_cast<size_t>(scale);
+    } else {
+        // "0." and the fraction, its leading zeros first
+        buf[at++] = '0';
+        buf[at++] = '.';
+        const size_t pad = static_cast<size_t>(scale - mlen);
+        std::memset(buf + at, '0', pad);
+        at += pad;
+        std::memcpy(buf + at, m, static_cast<size_t>(mlen));
+        at += static_cast<size_t>(mlen);
     }
     *length = at;
     return true;

@@ -8,12 +8,8 @@ namespace vyrsrv {
 void sqlcaReset(SQLCA* ca) {
     char keep[8];
     std::memcpy(keep, ca->sqlerrp, 8);
-    std::memset(ca, 0, sizeof *ca);
-    std::memcpy(ca->sqlcaid, "SQLCA   ", 8);
-    ca->sqlcabc = static_cast<int32_t>(sizeof(SQLCA));
+    osInitSqlca(ca);
     std::memcpy(ca->sqlerrp, keep, 8);
-    std::memset(ca->sqlwarn, ' ', sizeof ca->sqlwarn);
-    std::memcpy(ca->sqlstate, "00000", 5);
 }
 
 void sqlcaSet(SQLCA* ca, int sqlcode, const char* sqlstate, const std::vector<std::string>& tokens) {

@@ -5,13 +5,19 @@
 
 static_assert(sizeof(SQLCA) == 136, "SQLCA is 136 bytes");
 
+namespace {
+
+// The initial SQLCA, a constant: an initialisation is one copy of it.
+constexpr SQLCA kBlankSqlca = {
+    {'S', 'Q', 'L', 'C', 'A', ' ', ' ', ' '}, static_cast<int32_t>(sizeof(SQLCA)), 0, 0, {}, {}, {},
+    {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, {'0', '0', '0', '0', '0'},
+};
+
+}  // namespace
+
 extern "C" void osInitSqlca(SQLCA* sqlca) {
     if (sqlca == nullptr) {
         return;
     }
-    std::memset(sqlca, 0, sizeof(*sqlca));
-    std::memcpy(sqlca->sqlcaid, "SQLCA   ", 8);
-    sqlca->sqlcabc = static_cast<int32_t>(sizeof(SQLCA));
-    std::memset(sqlca->sqlwarn, ' ', sizeof(sqlca->sqlwarn));
-    std::memcpy(sqlca->sqlstate, "00000", 5);
+    *sqlca = kBlankSqlca;
 }
