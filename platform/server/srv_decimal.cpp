@@ -233,18 +233,30 @@ bool decimalToInt64(const Decimal& d, int64_t& out) {
 
 double decimalToDouble(const Decimal& d) { return std::strtod(decimalToText(d).c_str(), nullptr); }
 
+namespace {
+
+// Packs the digit k places from the right (0 = the last digit) into the
+// field of `nbytes` bytes: it is nibble k + 1 from the right, the last
+// nibble being the sign's. Digits beyond the field are dropped.
+inline void putPackedDigit(uint8_t* out, int nbytes, int k, char c) {
+    const int j = k + 1;
+    if (j >= nbytes * 2) return;
+    uint8_t& byte = out[nbytes - 1 - j / 2];
+    const int digit = c - '0';
+    byte = static_cast<uint8_t>(byte | ((j & 1) ? digit << 4 : digit));
+}
+
+}  // namespace
+
 bool packDecimal(const Decimal& d, int precision, int scale, uint8_t* out) {
+    if (precision < 0 || precision > 255) return false;
     Decimal r = rescaleDecimal(d, scale);
     if (!r.isZero() && static_cast<int>(r.digits.size()) > precision) return false;
-    int nbytes = precision / 2 + 1;
-    int ndig = nbytes * 2 - 1;   // digit nibbles
-    std::string s = r.digits;
-    if (static_cast<int>(s.size()) < ndig) s.insert(0, static_cast<size_t>(ndig) - s.size(), '0');
-    for (int i = 0; i < nbytes; ++i) {
-        int hi = s[static_cast<size_t>(2 * i)] - '0';
-        int lo = (i == nbytes - 1) ? (r.negative ? 0xD : 0xC) : s[static_cast<size_t>(2 * i + 1)] - '0';
-        out[i] = static_cast<uint8_t>(hi << 4 | lo);
-    }
+    const int nbytes = precision / 2 + 1;
+    std::memset(out, 0, static_cast<size_t>(nbytes));
+    const int n = static_cast<int>(r.digits.size());
+    for (int k = 0; k < n; ++k) putPackedDigit(out, nbytes, k, r.digits[static_cast<size_t>(n - 1 - k)]);
+    out[nbytes - 1] = static_cast<uint8_t>(out[nbytes - 1] | (r.negative ? 0xD : 0xC));
     return true;
 }
 
@@ -319,18 +331,10 @@ bool packPlainDecimal(const PlainDecimal& d, int precision, int scale, uint8_t* 
     const int nbytes = precision / 2 + 1;
     const int ndig = nbytes * 2 - 1;
     std::memset(out, 0, static_cast<size_t>(nbytes));
-    // the digit k places from the right (0 = the last digit) is nibble k + 1
-    // from the right; the last nibble holds the sign
-    auto put = [&](int k, char c) {
-        if (k >= ndig) return;
-        const int j = k + 1;
-        uint8_t& byte = out[nbytes - 1 - j / 2];
-        byte = static_cast<uint8_t>(byte | ((j & 1) ? (c - '0') << 4 : (c - '0')));
-    };
     const int fraction = static_cast<int>(d.fraction.size() < static_cast<size_t>(scale) ? d.fraction.size() : static_cast<size_t>(scale));
-    for (int i = 0; i < fraction; ++i) put(scale - 1 - i, d.fraction[static_cast<size_t>(i)]);
+    for (int i = 0; i < fraction; ++i) putPackedDigit(out, nbytes, scale - 1 - i, d.fraction[static_cast<size_t>(i)]);
     const int n = static_cast<int>(d.integer.size());
-    for (int i = 0; i < n && scale + i < ndig; ++i) put(scale + i, d.integer[static_cast<size_t>(n - 1 - i)]);
+    for (int i = 0; i < n && scale + i < ndig; ++i) putPackedDigit(out, nbytes, scale + i, d.integer[static_cast<size_t>(n - 1 - i)]);
     out[nbytes - 1] = static_cast<uint8_t>(out[nbytes - 1] | (d.negative && significant != 0 ? 0xD : 0xC));
     return true;
 }
