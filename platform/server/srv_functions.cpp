@@ -387,8 +387,8 @@ void fnChkDt(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 // The declared-type checks of a whole row in one call (one function call
-// per row instead of one per column): vyr_chk_row(v1, spec1, ..., vn, specn),
-// each spec a kind letter and its numbers: "d15,2" decimal, "i32" integer,
+// per row instead of one per column): vyr_chk_row(v1, form1, ..., vn, formn),
+// each form a kind letter and its numbers: "d15,2" decimal, "i32" integer,
 // "l30,0" length (",1" counts characters), "t1" date, time or timestamp.
 bool parseRowCheck(const unsigned char* p, char& kind, int64_t& a, int64_t& b) {
     if (p == nullptr || *p == '\0') return false;

@@ -140,11 +140,11 @@ private:
     Expr nameOrCall();
     Expr castExpr();
     // The declared-type checks of a table's columns, gathered into the
-    // arguments of one row check: each column and its spec.
-    struct RowCheckSpec {
+    // arguments of one row check: each column and the form of its check.
+    struct RowCheckArguments {
         std::string arguments;
     };
-    std::string columnDefinition(size_t stop, RowCheckSpec* row = nullptr);
+    std::string columnDefinition(size_t stop, RowCheckArguments* row = nullptr);
     void createTable();
     void selectStatement(std::string& out);
     void setStatement();
@@ -670,7 +670,7 @@ Expr Translator::primary() {
 }
 
 // One column definition of CREATE TABLE or ALTER TABLE ADD, tokens [i_, stop).
-std::string Translator::columnDefinition(size_t stop, RowCheckSpec* row) {
+std::string Translator::columnDefinition(size_t stop, RowCheckArguments* row) {
     std::string out;
     const Token* name = at();
     if (!name || (name->kind != TokKind::Ident && name->kind != TokKind::Delimited)) {
@@ -727,24 +727,24 @@ std::string Translator::columnDefinition(size_t stop, RowCheckSpec* row) {
         if (!s.text.empty()) out += " " + s.text;
     }
     end_ = saved_end;
-    // the check of the declared type: its spec item, then as the column's
+    // the check of the declared type: its form, then as the column's
     // own CHECK or as part of the table's row check
-    char spec[48] = "";
+    char form[48] = "";
     switch (dt.id) {
-    case TypeId::Decimal: std::snprintf(spec, sizeof spec, "d%u,%u", unsigned(dt.precision), unsigned(dt.scale)); break;
-    case TypeId::SmallInt: std::snprintf(spec, sizeof spec, "i16"); break;
-    case TypeId::Integer: std::snprintf(spec, sizeof spec, "i32"); break;
+    case TypeId::Decimal: std::snprintf(form, sizeof form, "d%u,%u", unsigned(dt.precision), unsigned(dt.scale)); break;
+    case TypeId::SmallInt: std::snprintf(form, sizeof form, "i16"); break;
+    case TypeId::Integer: std::snprintf(form, sizeof form, "i32"); break;
     case TypeId::Char: case TypeId::VarChar: case TypeId::LongVarChar: case TypeId::Clob: case TypeId::Blob:
-        std::snprintf(spec, sizeof spec, "l%u,0", dt.length); break;
+        std::snprintf(form, sizeof form, "l%u,0", dt.length); break;
     case TypeId::Graphic: case TypeId::VarGraphic: case TypeId::LongVarGraphic: case TypeId::DbClob:
-        std::snprintf(spec, sizeof spec, "l%u,1", dt.length); break;
-    case TypeId::Date: std::snprintf(spec, sizeof spec, "t1"); break;
-    case TypeId::Time: std::snprintf(spec, sizeof spec, "t2"); break;
-    case TypeId::Timestamp: std::snprintf(spec, sizeof spec, "t3"); break;
+        std::snprintf(form, sizeof form, "l%u,1", dt.length); break;
+    case TypeId::Date: std::snprintf(form, sizeof form, "t1"); break;
+    case TypeId::Time: std::snprintf(form, sizeof form, "t2"); break;
+    case TypeId::Timestamp: std::snprintf(form, sizeof form, "t3"); break;
     default: break;
     }
-    if (spec[0] == '\0') return out;
-    const std::string argument = col + ",'" + spec + "'";
+    if (form[0] == '\0') return out;
+    const std::string argument = col + ",'" + form + "'";
     if (row != nullptr) {
         if (!row->arguments.empty()) row->arguments += ',';
         row->arguments += argument;
@@ -770,7 +770,7 @@ void Translator::createTable() {
     ++i_;
     out += " (";
     bool first = true;
-    RowCheckSpec row;
+    RowCheckArguments row;
     bool row_done = false;
     // the row check stands where the column checks stood: after the last
     // column, before the table's own constraints
