@@ -202,6 +202,12 @@ void Link::packageRebound(const std::string& creator, const std::string& name) {
     if (last_package_ == it->second.get()) last_package_ = nullptr;
 }
 
+Link::PackageState* Link::beginCall(const cli_program_id& pgm, SQLCA* ca, bool request) {
+    stamp(ca);
+    if (request) beginRequest();
+    return checkedPackage(pgm, ca);
+}
+
 Link::PackageState* Link::checkedPackage(const cli_program_id& pgm, SQLCA* ca) {
     PackageState* p = package(pgm);
     if (p->bound && std::memcmp(p->def.token.data(), pgm.token, 8) == 0) return p;
@@ -515,9 +521,7 @@ int Link::prepareSection(PackageState* pkg, Section& s, const char* text, SQLCA*
 
 int Link::prepare(const cli_program_id& pgm, uint16_t number, const char* text, cli_sqlda* out, cli_sqlda* in, SQLCA* ca) {
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
-    stamp(ca);
-    beginRequest();
-    PackageState* pkg = checkedPackage(pgm, ca);
+    PackageState* pkg = beginCall(pgm, ca);
     if (pkg == nullptr) return ca->sqlcode;
     Section* s = section(pkg, number, true);
     if (!s) { sqlcaSet(ca, -514, "26501", {std::to_string(number)}); return ca->sqlcode; }
@@ -538,8 +542,7 @@ int Link::prepare(const cli_program_id& pgm, uint16_t number, const char* text, 
 
 int Link::describe(const cli_program_id& pgm, uint16_t number, cli_sqlda* out, cli_sqlda* in, SQLCA* ca) {
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
-    stamp(ca);
-    PackageState* pkg = checkedPackage(pgm, ca);
+    PackageState* pkg = beginCall(pgm, ca, false);
     if (pkg == nullptr) return ca->sqlcode;
     Section* s = section(pkg, number, false);
     if (!s || !s->prepared) { sqlcaSet(ca, -518, "07003", {}); return ca->sqlcode; }
@@ -609,9 +612,7 @@ bool Link::bindInput(Section& s, cli_sqlda* in, SQLCA* ca, bool in_place) {
 
 int Link::open(const cli_program_id& pgm, uint16_t number, cli_sqlda* in, bool reopen, SQLCA* ca) {
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
-    stamp(ca);
-    beginRequest();
-    PackageState* pkg = checkedPackage(pgm, ca);
+    PackageState* pkg = beginCall(pgm, ca);
     if (pkg == nullptr) return ca->sqlcode;
     Section* s = section(pkg, number, false);
     if (!s || !s->prepared) { sqlcaSet(ca, -514, "26501", {"SQLCUR" + std::to_string(number)}); return ca->sqlcode; }
@@ -633,9 +634,7 @@ int Link::open(const cli_program_id& pgm, uint16_t number, cli_sqlda* in, bool r
 
 int Link::fetch(const cli_program_id& pgm, uint16_t number, cli_sqlda* out, SQLCA* ca) {
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
-    stamp(ca);
-    beginRequest();
-    PackageState* pkg = checkedPackage(pgm, ca);
+    PackageState* pkg = beginCall(pgm, ca);
     if (pkg == nullptr) return ca->sqlcode;
     Section* s = section(pkg, number, false);
     if (!s || !s->open) { sqlcaSet(ca, -501, "24501", {}); return ca->sqlcode; }
@@ -666,8 +665,7 @@ int Link::fetch(const cli_program_id& pgm, uint16_t number, cli_sqlda* out, SQLC
 
 int Link::close(const cli_program_id& pgm, uint16_t number, SQLCA* ca) {
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
-    stamp(ca);
-    PackageState* pkg = checkedPackage(pgm, ca);
+    PackageState* pkg = beginCall(pgm, ca, false);
     if (pkg == nullptr) return ca->sqlcode;
     Section* s = section(pkg, number, false);
     if (!s || !s->open) { sqlcaSet(ca, -501, "24501", {}); return ca->sqlcode; }
@@ -723,9 +721,7 @@ int Link::runStatement(Section& s, cli_sqlda* in, SQLCA* ca) {
 
 int Link::execute(const cli_program_id& pgm, uint16_t number, cli_sqlda* in, SQLCA* ca) {
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
-    stamp(ca);
-    beginRequest();
-    PackageState* pkg = checkedPackage(pgm, ca);
+    PackageState* pkg = beginCall(pgm, ca);
     if (pkg == nullptr) return ca->sqlcode;
     Section* s = section(pkg, number, false);
     if (!s || !s->prepared) { sqlcaSet(ca, -518, "07003", {}); return ca->sqlcode; }
@@ -734,9 +730,7 @@ int Link::execute(const cli_program_id& pgm, uint16_t number, cli_sqlda* in, SQL
 
 int Link::executeImmediate(const cli_program_id& pgm, const char* text, SQLCA* ca) {
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
-    stamp(ca);
-    beginRequest();
-    PackageState* pkg = checkedPackage(pgm, ca);
+    PackageState* pkg = beginCall(pgm, ca);
     if (pkg == nullptr) return ca->sqlcode;
     Section* s = section(pkg, kExecImmediateSection, true);
     if (prepareSection(pkg, *s, text, ca)) return ca->sqlcode;
@@ -771,9 +765,7 @@ bool registerValueOf(const cli_sqlda* in, std::string* value) {
 
 int Link::executeStatic(const cli_program_id& pgm, uint16_t number, cli_sqlda* in, cli_sqlda* out, SQLCA* ca) {
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
-    stamp(ca);
-    beginRequest();
-    PackageState* pkg = checkedPackage(pgm, ca);
+    PackageState* pkg = beginCall(pgm, ca);
     if (pkg == nullptr) return ca->sqlcode;
     Section* s = section(pkg, number, false);
     if (!s || !s->prepared) { sqlcaSet(ca, -518, "07003", {}); return ca->sqlcode; }
@@ -824,10 +816,8 @@ int Link::rollback(SQLCA* ca) {
 int Link::compound(const cli_program_id& pgm, const std::vector<CompoundEntry>& entries, bool atomic,
                    SQLCA* ca, std::vector<RowDiagnostic>* diags) {
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
-    stamp(ca);
-    beginRequest();
     if (diags) diags->clear();
-    PackageState* pkg = checkedPackage(pgm, ca);
+    PackageState* pkg = beginCall(pgm, ca);
     if (pkg == nullptr) return ca->sqlcode;
     if (!beginWork(ca)) return ca->sqlcode;
     if (atomic && sqlite3_exec(db_, "SAVEPOINT vyr_compound", nullptr, nullptr, nullptr) != SQLITE_OK) {

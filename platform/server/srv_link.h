@@ -160,6 +160,9 @@ private:
     // The package the program id names when it is bound with that token;
     // else null with -805 or -818 in the SQLCA.
     PackageState* checkedPackage(const cli_program_id& pgm, SQLCA* ca);
+    // The start of a call that names a package: the SQLCA stamped with this
+    // link's facts, no interrupt pending (for a request), the package checked.
+    PackageState* beginCall(const cli_program_id& pgm, SQLCA* ca, bool request = true);
     // A request that is not the asynchronous one starts with no interrupt
     // pending (a plain store: the flag is only ever read by this link's
     // progress handler).
