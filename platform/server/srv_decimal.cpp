@@ -329,12 +329,11 @@ bool packPlainDecimal(const PlainDecimal& d, int precision, int scale, uint8_t* 
     size_t significant = plainSignificantDigits(d, scale);
     if (significant != 0 && static_cast<int64_t>(significant) > precision) return false;
     const int nbytes = precision / 2 + 1;
-    const int ndig = nbytes * 2 - 1;
     std::memset(out, 0, static_cast<size_t>(nbytes));
     const int fraction = static_cast<int>(d.fraction.size() < static_cast<size_t>(scale) ? d.fraction.size() : static_cast<size_t>(scale));
     for (int i = 0; i < fraction; ++i) putPackedDigit(out, nbytes, scale - 1 - i, d.fraction[static_cast<size_t>(i)]);
     const int n = static_cast<int>(d.integer.size());
-    for (int i = 0; i < n && scale + i < ndig; ++i) putPackedDigit(out, nbytes, scale + i, d.integer[static_cast<size_t>(n - 1 - i)]);
+    for (int i = 0; i < n; ++i) putPackedDigit(out, nbytes, scale + i, d.integer[static_cast<size_t>(n - 1 - i)]);
     out[nbytes - 1] = static_cast<uint8_t>(out[nbytes - 1] | (d.negative && significant != 0 ? 0xD : 0xC));
     return true;
 }

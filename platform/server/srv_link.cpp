@@ -204,7 +204,9 @@ void Link::packageRebound(const std::string& creator, const std::string& name) {
 
 Link::PackageState* Link::beginCall(const cli_program_id& pgm, SQLCA* ca, bool request) {
     stamp(ca);
-    if (request) beginRequest();
+    // a plain store: the flag is only ever read by this link's progress handler
+    if (request && !async_active_.load(std::memory_order_acquire))
+        interrupt_requested_.store(false, std::memory_order_relaxed);
     return checkedPackage(pgm, ca);
 }
 

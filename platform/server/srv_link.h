@@ -161,14 +161,9 @@ private:
     // else null with -805 or -818 in the SQLCA.
     PackageState* checkedPackage(const cli_program_id& pgm, SQLCA* ca);
     // The start of a call that names a package: the SQLCA stamped with this
-    // link's facts, no interrupt pending (for a request), the package checked.
+    // link's facts, no interrupt pending for a request (unless the
+    // asynchronous one runs), the package checked.
     PackageState* beginCall(const cli_program_id& pgm, SQLCA* ca, bool request = true);
-    // A request that is not the asynchronous one starts with no interrupt
-    // pending (a plain store: the flag is only ever read by this link's
-    // progress handler).
-    void beginRequest() {
-        if (!async_active_.load(std::memory_order_acquire)) interrupt_requested_.store(false, std::memory_order_relaxed);
-    }
 
     sqlite3* db_ = nullptr;
     int lock_fd_ = -1;

@@ -139,12 +139,10 @@ private:
     Expr primary();
     Expr nameOrCall();
     Expr castExpr();
-    // The declared-type checks of a table's columns, gathered into the
-    // arguments of one row check: each column and the form of its check.
-    struct RowCheckArguments {
-        std::string arguments;
-    };
-    std::string columnDefinition(size_t stop, RowCheckArguments* row = nullptr);
+    // One column definition. With `row_check`, the column's declared-type
+    // check joins the arguments of the table's one row check (each column
+    // and the form of its check) instead of standing as its own CHECK.
+    std::string columnDefinition(size_t stop, std::string* row_check = nullptr);
     void createTable();
     void selectStatement(std::string& out);
     void setStatement();
@@ -670,7 +668,7 @@ Expr Translator::primary() {
 }
 
 // One column definition of CREATE TABLE or ALTER TABLE ADD, tokens [i_, stop).
-std::string Translator::columnDefinition(size_t stop, RowCheckArguments* row) {
+std::string Translator::columnDefinition(size_t stop, std::string* row_check) {
     std::string out;
     const Token* name = at();
     if (!name || (name->kind != TokKind::Ident && name->kind != TokKind::Delimited)) {
@@ -745,9 +743,9 @@ std::string Translator::columnDefinition(size_t stop, RowCheckArguments* row) {
     }
     if (form[0] == '\0') return out;
     const std::string argument = col + ",'" + form + "'";
-    if (row != nullptr) {
-        if (!row->arguments.empty()) row->arguments += ',';
-        row->arguments += argument;
+    if (row_check != nullptr) {
+        if (!row_check->empty()) *row_check += ',';
+        *row_check += argument;
         return out;
     }
     out += " CHECK (vyr_chk_row(" + argument + "))";
@@ -770,15 +768,15 @@ void Translator::createTable() {
     ++i_;
     out += " (";
     bool first = true;
-    RowCheckArguments row;
+    std::string row_check;
     bool row_done = false;
     // the row check stands where the column checks stood: after the last
     // column, before the table's own constraints
     auto emitRowCheck = [&]() {
         if (row_done) return;
         row_done = true;
-        if (row.arguments.empty()) return;
-        out += ", CHECK (vyr_chk_row(" + row.arguments + "))";
+        if (row_check.empty()) return;
+        out += ", CHECK (vyr_chk_row(" + row_check + "))";
     };
     while (at() && !failed()) {
         // find the end of this element
@@ -807,7 +805,7 @@ void Translator::createTable() {
             end_ = saved;
             out += s.text;
         } else {
-            out += columnDefinition(k, row_done ? nullptr : &row);
+            out += columnDefinition(k, row_done ? nullptr : &row_check);
         }
         i_ = k;
         if (op(0, ")")) { ++i_; break; }

@@ -21,6 +21,18 @@
 #include "frame/string_rules.h"
 #include "vyrcli.h"
 
+namespace {
+
+// A worker has kept or freed the call's block: its latch, diagnostics and
+// SQLCA are no longer the frame's to touch at exit.
+void forgetFreedBlock(cli_api_call& call) {
+    call.latch = nullptr;
+    call.diag = nullptr;
+    call.sqlca = nullptr;
+}
+
+}  // namespace
+
 SQLRETURN SQL_API SQLAllocEnv(SQLHENV* EnvironmentHandle) {
     return CLI_runApi(
         CLI_API_ALLOCENV, SQL_NULL_HANDLE, static_cast<SQLHANDLE*>(EnvironmentHandle),
@@ -101,9 +113,7 @@ SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT StatementHandle, SQLUSMALLINT Option) {
             if (option == SQL_DROP && rc >= 0) {
                 // The block is kept or gone, and its latch with it.
                 call.stmt = nullptr;
-                call.latch = nullptr;
-                call.diag = nullptr;
-                call.sqlca = nullptr;
+                forgetFreedBlock(call);
             }
             return rc;
         });
@@ -124,9 +134,7 @@ SQLRETURN SQL_API SQLFreeConnect(SQLHDBC ConnectionHandle) {
             if (rc == SQL_SUCCESS) {
                 // The block is kept or gone; its latches are.
                 call.dbc = nullptr;
-                call.latch = nullptr;
-                call.diag = nullptr;
-                call.sqlca = nullptr;
+                forgetFreedBlock(call);
             }
             return rc;
         });
