@@ -16,9 +16,9 @@
 
 #include <sqlite3.h>
 
+#include "app/db_directory.h"
 #include "server/srv_database.h"
 #include "server/srv_decimal.h"
-#include "app/db_directory.h"
 #include "vyrapp.h"
 
 namespace {
@@ -31,7 +31,10 @@ struct Temp {
         char tmpl[] = "/tmp/vyrsrv-bench-XXXXXX";
         dir = mkdtemp(tmpl) ? tmpl : "/tmp";
     }
-    ~Temp() { std::error_code ec; std::filesystem::remove_all(dir, ec); }
+    ~Temp() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
 };
 
 cli_program_id programId() {
@@ -78,12 +81,14 @@ double since(std::chrono::steady_clock::time_point t) {
 
 int rtRun(uint16_t type, uint16_t section, cli_sqlda* sqlda, const char* text, SQLCA* ca) {
     static const cli_program_id pgm = programId();
-    static cli_runtime_info info = {{'S', 'Q', 'L', 'A', 'R', 'T', 'I', 'N'}, 2, 0, {' ', ' ', ' ', ' '}};
+    static cli_runtime_info info = {
+        {'S', 'Q', 'L', 'A', 'R', 'T', 'I', 'N'}, 2, 0, {' ', ' ', ' ', ' '}};
     rtStartCall(&pgm, &info, ca);
     uint16_t in = 0, out = 0;
     if (sqlda != nullptr) {
         rtUseSqlda(CLI_LIST_SQLDA, sqlda, 0);
-        if (type == 25) out = CLI_LIST_SQLDA; else in = CLI_LIST_SQLDA;
+        if (type == 25) out = CLI_LIST_SQLDA;
+        else in = CLI_LIST_SQLDA;
     }
     if (text != nullptr) rtSetStatementText(0, text, 0);
     int rc = rtCall(type, section, in, out, 0);
@@ -117,7 +122,8 @@ Pass runtimePass() {
         rtSetHostVars(CLI_LIST_INPUT, 0, 1, &var, 0);
         if (rtCall(29, 4, CLI_LIST_INPUT, 0, 0) != 0) pass.ok = false;
         rtStopCall(0);
-        rtRun(23, 397, nullptr, "CREATE TABLE T (ID INTEGER, NAME VARCHAR(30), AMT DECIMAL(15,2))", &ca);
+        rtRun(23, 397, nullptr, "CREATE TABLE T (ID INTEGER, NAME VARCHAR(30), AMT DECIMAL(15,2))",
+              &ca);
         rtRun(21, 0, nullptr, nullptr, &ca);
         auto start = std::chrono::steady_clock::now();
         std::vector<unsigned char> da(CLI_SQLDA_SIZE(3), 0);
@@ -166,7 +172,10 @@ Pass rawPass() {
         std::string file = t.dir + "/r.db";
         sqlite3* db;
         sqlite3_open(file.c_str(), &db);
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; CREATE TABLE T (ID INTEGER, NAME VARCHAR(30), AMT TEXT)", nullptr, nullptr, nullptr);
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; CREATE TABLE T (ID "
+                     "INTEGER, NAME VARCHAR(30), AMT TEXT)",
+                     nullptr, nullptr, nullptr);
         auto start = std::chrono::steady_clock::now();
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* st;
@@ -233,14 +242,15 @@ void runRatio(benchmark::State& state) {
         g_pair_insert.push_back(e.insert / r.insert);
         g_pair_fetch.push_back(e.fetch / r.fetch);
         if (std::getenv("VYRBENCH_PAIRS") != nullptr) {
-            std::printf("pair: runtime %.1f ms (insert %.1f, fetch %.1f), raw %.1f ms (insert %.1f, fetch %.1f)\n",
-                        e.total * 1e3, e.insert * 1e3, e.fetch * 1e3, r.total * 1e3, r.insert * 1e3, r.fetch * 1e3);
+            std::printf(
+                "pair: runtime %.1f ms (insert %.1f, fetch %.1f), raw %.1f ms (insert %.1f, fetch "
+                "%.1f)\n",
+                e.total * 1e3, e.insert * 1e3, e.fetch * 1e3, r.total * 1e3, r.insert * 1e3,
+                r.fetch * 1e3);
         }
         state.SetIterationTime(e.total + r.total);
     }
 }
-
-
 
 }  // namespace
 
@@ -254,8 +264,8 @@ int main(int argc, char** argv) {
     if (g_raw.total > 0 && g_engine.total > 0) {
         std::printf("best of each side: runtime interface %.1f ms, raw SQLite %.1f ms\n",
                     g_engine.total * 1e3, g_raw.total * 1e3);
-        std::printf("median of %zu pairs: insert %.2f, fetch %.2f\n", g_pair_total.size(), median(g_pair_insert),
-                    median(g_pair_fetch));
+        std::printf("median of %zu pairs: insert %.2f, fetch %.2f\n", g_pair_total.size(),
+                    median(g_pair_insert), median(g_pair_fetch));
         std::printf("runtime interface / raw SQLite: %.2f\n", median(g_pair_total));
     }
     benchmark::Shutdown();

@@ -12,23 +12,23 @@ extern "C" {
 
 // ===== Type codes: SQL types, C types and their extensions =====
 // Double-byte character (graphic) SQL types.
-#define SQL_GRAPHIC          (-95)
-#define SQL_VARGRAPHIC       (-96)
-#define SQL_LONGVARGRAPHIC   (-97)
+#define SQL_GRAPHIC (-95)
+#define SQL_VARGRAPHIC (-96)
+#define SQL_LONGVARGRAPHIC (-97)
 // Large-object SQL types.
-#define SQL_BLOB             (-98)
-#define SQL_CLOB             (-99)
-#define SQL_DBCLOB           (-350)
+#define SQL_BLOB (-98)
+#define SQL_CLOB (-99)
+#define SQL_DBCLOB (-350)
 // Large-object locator SQL types.
-#define SQL_BLOB_LOCATOR     31
-#define SQL_CLOB_LOCATOR     41
-#define SQL_DBCLOB_LOCATOR   (-351)
+#define SQL_BLOB_LOCATOR 31
+#define SQL_CLOB_LOCATOR 41
+#define SQL_DBCLOB_LOCATOR (-351)
 
 // C type of double-byte character buffers (2 bytes per character).
-#define SQL_C_DBCHAR         (-350)
+#define SQL_C_DBCHAR (-350)
 // C types of large-object locators (unsigned 32-bit values).
-#define SQL_C_BLOB_LOCATOR   31
-#define SQL_C_CLOB_LOCATOR   41
+#define SQL_C_BLOB_LOCATOR 31
+#define SQL_C_CLOB_LOCATOR 41
 #define SQL_C_DBCLOB_LOCATOR (-351)
 
 // ===== end of type codes =====
@@ -78,9 +78,8 @@ SQLRETURN SQL_API SQLGetSQLCA(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, struct
 
 // Result columns described by the application.
 SQLRETURN SQL_API SQLSetColAttributes(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR* szColName,
-                                      SQLSMALLINT cbColName, SQLSMALLINT fSqlType,
-                                      SQLULEN cbColDef, SQLSMALLINT ibScale,
-                                      SQLSMALLINT fNullable);
+                                      SQLSMALLINT cbColName, SQLSMALLINT fSqlType, SQLULEN cbColDef,
+                                      SQLSMALLINT ibScale, SQLSMALLINT fNullable);
 
 // Columns and parameters bound to files.
 SQLRETURN SQL_API SQLBindFileToCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR* FileName,
@@ -100,9 +99,8 @@ SQLRETURN SQL_API SQLGetPosition(SQLHSTMT hstmt, SQLSMALLINT fCType, SQLINTEGER 
                                  SQLINTEGER cbPatternLiteral, SQLINTEGER iStartSearchAt,
                                  SQLINTEGER* piLocatedAt, SQLLEN* piIndicatorValue);
 SQLRETURN SQL_API SQLGetSubString(SQLHSTMT hstmt, SQLSMALLINT fCType, SQLINTEGER iLocator,
-                                  SQLUINTEGER iFrom, SQLUINTEGER iLength,
-                                  SQLSMALLINT fCTypeTarget, SQLPOINTER rgbValue,
-                                  SQLLEN cbValueMax, SQLLEN* pcbValue,
+                                  SQLUINTEGER iFrom, SQLUINTEGER iLength, SQLSMALLINT fCTypeTarget,
+                                  SQLPOINTER rgbValue, SQLLEN cbValueMax, SQLLEN* pcbValue,
                                   SQLLEN* piIndicatorValue);
 
 // Configuration file vyrcli.ini. `map` is a 512-byte code-page map or null

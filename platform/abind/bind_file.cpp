@@ -71,30 +71,26 @@ bool all_of(std::string_view word, bool (*pred)(char)) {
 }
 
 bool is_valid_var_name(std::string_view name) {
-    return !name.empty() && name.size() <= kMaxNameLength && is_name_start(name[0]) && all_of(name, is_name_char);
+    return !name.empty() && name.size() <= kMaxNameLength && is_name_start(name[0]) &&
+           all_of(name, is_name_char);
 }
 
 // The length a host variable of `sqltype` must have, 0 for a string type
 // (checked separately), or -1 for a type bind files do not use.
 int fixed_length_of(uint32_t sqltype) {
     switch (sqltype) {
-    case 460:
-        return 0;
-    case 496:
-    case 497:
-        return 4;
-    case 500:
-    case 501:
-        return 2;
-    case 960:
-    case 961:
-    case 964:
-    case 965:
-    case 968:
-    case 969:
-        return 4;
-    default:
-        return -1;
+        case 460: return 0;
+        case 496:
+        case 497: return 4;
+        case 500:
+        case 501: return 2;
+        case 960:
+        case 961:
+        case 964:
+        case 965:
+        case 968:
+        case 969: return 4;
+        default: return -1;
     }
 }
 
@@ -138,8 +134,12 @@ private:
     void end_section();
     void check_section_text(const vyr_bind_section& section);
     void finish();
-    [[noreturn]] void fail(std::string message) { throw parse_failure{line_no_, std::move(message)}; }
-    [[noreturn]] void fail_at(uint32_t line, std::string message) { throw parse_failure{line, std::move(message)}; }
+    [[noreturn]] void fail(std::string message) {
+        throw parse_failure{line_no_, std::move(message)};
+    }
+    [[noreturn]] void fail_at(uint32_t line, std::string message) {
+        throw parse_failure{line, std::move(message)};
+    }
     void expect_words(const std::vector<std::string_view>& words, size_t count, const char* usage);
     uint16_t number_arg(std::string_view word, uint32_t low, uint32_t high, const char* what);
     void set_once(const char* keyword, bool* seen);
@@ -212,17 +212,19 @@ void bind_parser::handle_line(std::string_view line) {
     }
 }
 
-void bind_parser::expect_words(const std::vector<std::string_view>& words, size_t count, const char* usage) {
+void bind_parser::expect_words(const std::vector<std::string_view>& words, size_t count,
+                               const char* usage) {
     if (words.size() != count) {
         fail(std::string("expected \"") + usage + "\"");
     }
 }
 
-uint16_t bind_parser::number_arg(std::string_view word, uint32_t low, uint32_t high, const char* what) {
+uint16_t bind_parser::number_arg(std::string_view word, uint32_t low, uint32_t high,
+                                 const char* what) {
     uint32_t value = 0;
     if (!parse_number(word, low, high, &value)) {
-        fail(std::string(what) + " " + quoted(word) + " is not a number from " + std::to_string(low) + " to " +
-             std::to_string(high));
+        fail(std::string(what) + " " + quoted(word) + " is not a number from " +
+             std::to_string(low) + " to " + std::to_string(high));
     }
     return static_cast<uint16_t>(value);
 }
@@ -256,7 +258,8 @@ void bind_parser::handle_header(const std::vector<std::string_view>& words) {
         expect_words(words, 2, "PACKAGE name");
         set_once("PACKAGE", &seen_package_);
         if (words[1].size() > 8 || !all_of(words[1], is_upper_or_digit)) {
-            fail("package name " + quoted(words[1]) + " must be 1 to 8 upper-case letters and digits");
+            fail("package name " + quoted(words[1]) +
+                 " must be 1 to 8 upper-case letters and digits");
         }
         file_->package = std::string(words[1]);
     } else if (key == "CREATOR") {
@@ -318,7 +321,8 @@ void bind_parser::handle_header(const std::vector<std::string_view>& words) {
         uint16_t first = number_arg(words[1], 1, kMaxNumber, "first section");
         uint16_t last = number_arg(words[2], 1, kMaxNumber, "last section");
         if (last < first) {
-            fail("section range " + std::to_string(first) + " to " + std::to_string(last) + " is empty");
+            fail("section range " + std::to_string(first) + " to " + std::to_string(last) +
+                 " is empty");
         }
         if (hold) {
             file_->hold_first = first;
@@ -369,7 +373,8 @@ void bind_parser::begin_section(const std::vector<std::string_view>& words) {
     current_has_text_ = false;
 }
 
-void bind_parser::handle_section_line(std::string_view line, const std::vector<std::string_view>& words) {
+void bind_parser::handle_section_line(std::string_view line,
+                                      const std::vector<std::string_view>& words) {
     if (line[0] == '|') {
         std::string_view piece = line.substr(1);
         if (current_.text.size() + piece.size() > VYR_BIND_MAX_TEXT_SIZE) {
@@ -394,7 +399,8 @@ void bind_parser::handle_section_line(std::string_view line, const std::vector<s
         expect_words(words, 2, input ? "INPUT statement-number" : "OUTPUT statement-number");
         vyr_bind_host_list* list = input ? &current_.input : &current_.output;
         if (list->statement != 0) {
-            fail(std::string(input ? "INPUT" : "OUTPUT") + " given twice in section " + std::to_string(current_.number));
+            fail(std::string(input ? "INPUT" : "OUTPUT") + " given twice in section " +
+                 std::to_string(current_.number));
         }
         if (!input && current_.kind == VYR_SECTION_CALL) {
             fail("a CALL section has no OUTPUT list (its results come in the descriptor)");
@@ -411,26 +417,30 @@ void bind_parser::handle_section_line(std::string_view line, const std::vector<s
             fail("VAR must follow an INPUT or OUTPUT line");
         }
         if (current_list_->vars.size() >= VYR_BIND_MAX_LIST_VARS) {
-            fail("more than " + std::to_string(VYR_BIND_MAX_LIST_VARS) + " host variables in one list");
+            fail("more than " + std::to_string(VYR_BIND_MAX_LIST_VARS) +
+                 " host variables in one list");
         }
         vyr_bind_host_var var;
         if (!is_valid_var_name(words[1])) {
-            fail("host-variable name " + quoted(words[1]) + " must be a letter or _ then letters, digits, _ (30 at most)");
+            fail("host-variable name " + quoted(words[1]) +
+                 " must be a letter or _ then letters, digits, _ (30 at most)");
         }
         var.name = std::string(words[1]);
         uint32_t sqltype = 0;
         if (!parse_number(words[2], 0, 65535, &sqltype) || fixed_length_of(sqltype) < 0) {
             fail("SQLDA type " + quoted(words[2]) +
-                 " is not one a host variable can have (460, 496, 497, 500, 501, 960, 961, 964, 965, 968, 969)");
+                 " is not one a host variable can have (460, 496, 497, 500, 501, 960, 961, 964, "
+                 "965, 968, 969)");
         }
         uint32_t length = 0;
         if (!parse_number(words[3], 1, kMaxNumber, &length)) {
-            fail("length " + quoted(words[3]) + " is not a number from 1 to " + std::to_string(kMaxNumber));
+            fail("length " + quoted(words[3]) + " is not a number from 1 to " +
+                 std::to_string(kMaxNumber));
         }
         int fixed = fixed_length_of(sqltype);
         if (fixed > 0 && length != static_cast<uint32_t>(fixed)) {
-            fail("SQLDA type " + std::to_string(sqltype) + " has length " + std::to_string(fixed) + ", not " +
-                 std::to_string(length));
+            fail("SQLDA type " + std::to_string(sqltype) + " has length " + std::to_string(fixed) +
+                 ", not " + std::to_string(length));
         }
         if (fixed == 0 && length < 2) {
             fail("a string host variable needs a length of at least 2 (one character and the NUL)");
@@ -459,8 +469,8 @@ void bind_parser::end_section() {
     const std::string where = "section " + std::to_string(current_.number);
     for (const vyr_bind_host_list* list : {&current_.input, &current_.output}) {
         if (list->statement != 0 && list->vars.empty()) {
-            fail(std::string(list == &current_.input ? "INPUT " : "OUTPUT ") + std::to_string(list->statement) +
-                 " of " + where + " has no VAR lines");
+            fail(std::string(list == &current_.input ? "INPUT " : "OUTPUT ") +
+                 std::to_string(list->statement) + " of " + where + " has no VAR lines");
         }
     }
     if (!current_has_text_ || current_.text.empty()) {
@@ -498,7 +508,8 @@ void bind_parser::check_section_text(const vyr_bind_section& section) {
     }
     for (const vyr_bind_host_var& v : section.output.vars) {
         if (input_names.count(v.name) != 0) {
-            fail_at(current_text_line_, where + ": host variable " + v.name + " is in both the INPUT and the OUTPUT list");
+            fail_at(current_text_line_, where + ": host variable " + v.name +
+                                            " is in both the INPUT and the OUTPUT list");
         }
         declared_out.push_back(v.name);
     }
@@ -511,20 +522,26 @@ void bind_parser::check_section_text(const vyr_bind_section& section) {
         } else if (output_names.count(m.name) != 0) {
             text_out.push_back(m.name);
         } else {
-            fail_at(current_text_line_, where + ": the text names :" + m.name + ", which no INPUT or OUTPUT list declares");
+            fail_at(current_text_line_, where + ": the text names :" + m.name +
+                                            ", which no INPUT or OUTPUT list declares");
         }
     }
     if (text_in != declared_in) {
-        fail_at(current_text_line_, where + ": the text's input markers (" + join_names(text_in) + ") differ from its INPUT list (" +
-             join_names(declared_in) + ")");
+        fail_at(current_text_line_, where + ": the text's input markers (" + join_names(text_in) +
+                                        ") differ from its INPUT list (" + join_names(declared_in) +
+                                        ")");
     }
     if (section.kind == VYR_SECTION_EXECUTE) {
         if (text_out != declared_out) {
-            fail_at(current_text_line_, where + ": the text's INTO markers (" + join_names(text_out) + ") differ from its OUTPUT list (" +
-                 join_names(declared_out) + ")");
+            fail_at(current_text_line_,
+                    where + ": the text's INTO markers (" + join_names(text_out) +
+                        ") differ from its OUTPUT list (" + join_names(declared_out) + ")");
         }
     } else if (!text_out.empty()) {
-        fail_at(current_text_line_, where + ": a cursor's OUTPUT variables are FETCH targets and must not appear in its text");
+        fail_at(
+            current_text_line_,
+            where +
+                ": a cursor's OUTPUT variables are FETCH targets and must not appear in its text");
     }
 }
 
@@ -540,8 +557,9 @@ void bind_parser::finish() {
         bool seen;
         const char* keyword;
     };
-    const required needed[] = {{seen_package_, "PACKAGE"}, {seen_creator_, "CREATOR"},     {seen_token_, "TOKEN"},
-                               {seen_isolation_, "ISOLATION"}, {seen_program_, "PROGRAM"}, {seen_level_, "LEVEL"},
+    const required needed[] = {{seen_package_, "PACKAGE"}, {seen_creator_, "CREATOR"},
+                               {seen_token_, "TOKEN"},     {seen_isolation_, "ISOLATION"},
+                               {seen_program_, "PROGRAM"}, {seen_level_, "LEVEL"},
                                {seen_kind_, "KIND"}};
     for (const required& r : needed) {
         if (!r.seen) {
@@ -559,7 +577,8 @@ void bind_parser::finish() {
             fail_at(hold_line_, "the sections with hold must follow those without hold directly");
         }
         if (file_->immediate <= file_->hold_last) {
-            fail_at(immediate_line_, "the EXECUTE IMMEDIATE section must come after the hold sections");
+            fail_at(immediate_line_,
+                    "the EXECUTE IMMEDIATE section must come after the hold sections");
         }
     } else {
         if (seen_nohold_ || seen_hold_ || seen_immediate_) {
@@ -611,7 +630,8 @@ bool vyr_parseBindFile(const char* path, vyr_bind_file* file, vyr_bind_error* er
         if (error != nullptr) {
             error->line = 0;
             try {
-                error->message = std::string(what) + (path != nullptr ? std::string(": ") + path : std::string());
+                error->message = std::string(what) +
+                                 (path != nullptr ? std::string(": ") + path : std::string());
             } catch (...) {
                 error->message.clear();
             }
@@ -652,7 +672,8 @@ bool vyr_parseBindFile(const char* path, vyr_bind_file* file, vyr_bind_error* er
     return vyr_parseBindText(content, file, error);
 }
 
-bool vyr_scanHostMarkers(std::string_view sql, std::vector<vyr_host_marker>* markers, std::string* error) {
+bool vyr_scanHostMarkers(std::string_view sql, std::vector<vyr_host_marker>* markers,
+                         std::string* error) {
     try {
         std::vector<vyr_host_marker> found;
         size_t i = 0;
@@ -669,7 +690,8 @@ bool vyr_scanHostMarkers(std::string_view sql, std::vector<vyr_host_marker>* mar
                 size_t start = i++;
                 for (;;) {
                     if (i >= sql.size()) {
-                        return refuse(c == '\'' ? "unterminated string literal" : "unterminated delimited identifier",
+                        return refuse(c == '\'' ? "unterminated string literal"
+                                                : "unterminated delimited identifier",
                                       start);
                     }
                     if (sql[i] == c) {
@@ -746,16 +768,11 @@ const vyr_bind_section* vyr_findBindStatement(const vyr_bind_file& file, uint16_
 
 const char* vyr_bindIsolationName(vyr_bind_isolation isolation) {
     switch (isolation) {
-    case VYR_BIND_ISO_CS:
-        return "CS";
-    case VYR_BIND_ISO_RR:
-        return "RR";
-    case VYR_BIND_ISO_UR:
-        return "UR";
-    case VYR_BIND_ISO_RS:
-        return "RS";
-    case VYR_BIND_ISO_NC:
-        return "NC";
+        case VYR_BIND_ISO_CS: return "CS";
+        case VYR_BIND_ISO_RR: return "RR";
+        case VYR_BIND_ISO_UR: return "UR";
+        case VYR_BIND_ISO_RS: return "RS";
+        case VYR_BIND_ISO_NC: return "NC";
     }
     return "CS";
 }

@@ -52,8 +52,8 @@ struct vyr_bind_section {
     bool descriptor = false;  // CALL: parameters come in the caller's SQLDA (list 1)
     vyr_bind_host_list input;
     vyr_bind_host_list output;
-    std::string text;  // the SQL text with its ":NAME" host-variable markers
-    uint32_t line = 0; // line of the SECTION line in the file
+    std::string text;   // the SQL text with its ":NAME" host-variable markers
+    uint32_t line = 0;  // line of the SECTION line in the file
 };
 
 struct vyr_bind_file {
@@ -106,7 +106,8 @@ bool vyr_parseBindFile(const char* path, vyr_bind_file* file, vyr_bind_error* er
 // The host-variable markers of `sql` in text order. False (with *error set
 // when given) on an unterminated literal, identifier or comment, or a colon
 // that begins no name.
-bool vyr_scanHostMarkers(std::string_view sql, std::vector<vyr_host_marker>* markers, std::string* error);
+bool vyr_scanHostMarkers(std::string_view sql, std::vector<vyr_host_marker>* markers,
+                         std::string* error);
 
 // The section with `number` (1 and up) of a static package, or null.
 const vyr_bind_section* vyr_findBindSection(const vyr_bind_file& file, uint16_t number);

@@ -2,9 +2,9 @@
 // defaults of its optional operations, and the SQLCA outcome helpers.
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <thread>
-#include <mutex>
 #include <vector>
 
 #include "rt_backend.h"
@@ -28,9 +28,7 @@ BackendHold::BackendHold() {
     backend_ = g_backend.load(std::memory_order_seq_cst);
 }
 
-BackendHold::~BackendHold() {
-    g_holds.fetch_sub(1, std::memory_order_release);
-}
+BackendHold::~BackendHold() { g_holds.fetch_sub(1, std::memory_order_release); }
 
 void reinitBackendAfterFork() {
     // the child has only the forking thread: holds of other threads are gone
@@ -71,13 +69,9 @@ void rtRegisterBackend(RtBackend* backend) {
     g_backend.store(backend, std::memory_order_seq_cst);
 }
 
-RtBackend* rtRegisteredBackend() {
-    return g_backend.load(std::memory_order_acquire);
-}
+RtBackend* rtRegisteredBackend() { return g_backend.load(std::memory_order_acquire); }
 
-void RtBackend::call(const rt_request&, SQLCA* sqlca) {
-    setOutcome(sqlca, -270, "42997", "CALL");
-}
+void RtBackend::call(const rt_request&, SQLCA* sqlca) { setOutcome(sqlca, -270, "42997", "CALL"); }
 
 void RtBackend::freeLocator(const rt_request&, SQLCA* sqlca) {
     setOutcome(sqlca, -270, "42997", "FREE LOCATOR");

@@ -16,7 +16,7 @@ namespace {
 
 // What a call type means: the operation and its variant flags.
 struct Operation {
-    uint16_t base = 0;          // 0 = unknown call type
+    uint16_t base = 0;  // 0 = unknown call type
     bool asynchronous = false;
     bool alternate = false;
     bool reopen = false;
@@ -27,27 +27,94 @@ struct Operation {
 Operation operationOf(uint16_t call_type) {
     Operation op;
     switch (call_type) {
-        case 20: case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28:
-        case 29: case 37: case 40: case 42:
-            op.base = call_type; break;
-        case 41: op.base = 20; op.alternate = true; break;
-        case 44: op.base = 23; op.asynchronous = true; break;
-        case 45: op.base = 24; op.asynchronous = true; break;
-        case 46: op.base = 25; op.asynchronous = true; break;
-        case 47: op.base = 26; op.asynchronous = true; break;
-        case 48: op.base = 42; op.asynchronous = true; break;
-        case 50: op.base = 22; op.asynchronous = true; break;
-        case 51: op.base = 27; op.asynchronous = true; break;
-        case 30: op.base = 38; op.atomic = true; break;
-        case 49: op.base = 38; op.atomic = true; op.asynchronous = true; break;
+        case 20:
+        case 21:
+        case 22:
+        case 23:
+        case 24:
+        case 25:
+        case 26:
+        case 27:
+        case 28:
+        case 29:
+        case 37:
+        case 40:
+        case 42: op.base = call_type; break;
+        case 41:
+            op.base = 20;
+            op.alternate = true;
+            break;
+        case 44:
+            op.base = 23;
+            op.asynchronous = true;
+            break;
+        case 45:
+            op.base = 24;
+            op.asynchronous = true;
+            break;
+        case 46:
+            op.base = 25;
+            op.asynchronous = true;
+            break;
+        case 47:
+            op.base = 26;
+            op.asynchronous = true;
+            break;
+        case 48:
+            op.base = 42;
+            op.asynchronous = true;
+            break;
+        case 50:
+            op.base = 22;
+            op.asynchronous = true;
+            break;
+        case 51:
+            op.base = 27;
+            op.asynchronous = true;
+            break;
+        case 30:
+            op.base = 38;
+            op.atomic = true;
+            break;
+        case 49:
+            op.base = 38;
+            op.atomic = true;
+            op.asynchronous = true;
+            break;
         case 38: op.base = 38; break;
-        case 58: op.base = 38; op.asynchronous = true; break;
-        case 60: op.base = 38; op.array_input = true; break;
-        case 62: op.base = 38; op.array_input = true; op.asynchronous = true; break;
-        case 65: op.base = 26; op.reopen = true; break;
-        case 66: op.base = 26; op.reopen = true; op.asynchronous = true; break;
-        case 67: op.base = 26; op.reopen = true; op.asynchronous = true; op.alternate = true; break;
-        case 68: op.base = 26; op.reopen = true; op.alternate = true; break;
+        case 58:
+            op.base = 38;
+            op.asynchronous = true;
+            break;
+        case 60:
+            op.base = 38;
+            op.array_input = true;
+            break;
+        case 62:
+            op.base = 38;
+            op.array_input = true;
+            op.asynchronous = true;
+            break;
+        case 65:
+            op.base = 26;
+            op.reopen = true;
+            break;
+        case 66:
+            op.base = 26;
+            op.reopen = true;
+            op.asynchronous = true;
+            break;
+        case 67:
+            op.base = 26;
+            op.reopen = true;
+            op.asynchronous = true;
+            op.alternate = true;
+            break;
+        case 68:
+            op.base = 26;
+            op.reopen = true;
+            op.alternate = true;
+            break;
         default: break;
     }
     return op;
@@ -152,9 +219,7 @@ LinkStatus linkStatus(uint32_t link) {
 bool requireLink(LinkStatus status, SQLCA* out) {
     switch (status) {
         case LINK_LIVE: return true;
-        case LINK_LOST:
-            setOutcome(out, RT_SQLCODE_LINK_LOST, "08001", "link lost");
-            return false;
+        case LINK_LOST: setOutcome(out, RT_SQLCODE_LINK_LOST, "08001", "link lost"); return false;
         case LINK_NONE: break;
     }
     setOutcome(out, RT_SQLCODE_NO_CONNECTION, "08003", "no current link");
@@ -277,21 +342,17 @@ void route(RtBackend* backend, rt_request& r, const Operation& op, const Context
                         backend->connectInfo(r.context, r.link, out);
                     }
                     return;
-                case 3:
-                    closeCurrentLink(backend, r, out);
-                    return;
-                case 1: case 2: case 4: case 5:
-                    openLink(backend, r, ctx, out);
-                    return;
+                case 3: closeCurrentLink(backend, r, out); return;
+                case 1:
+                case 2:
+                case 4:
+                case 5: openLink(backend, r, ctx, out); return;
                 default:
                     setOutcome(out, RT_SQLCODE_SEQUENCE_ERROR, "58004", "unknown connect function");
                     return;
             }
-        case 40:
-            connectionControl(backend, r, ctx, out);
-            return;
-        default:
-            break;
+        case 40: connectionControl(backend, r, ctx, out); return;
+        default: break;
     }
     if (!requireLink(status, out)) return;
     switch (op.base) {
@@ -314,9 +375,7 @@ void route(RtBackend* backend, rt_request& r, const Operation& op, const Context
         case 37: backend->freeLocator(r, out); break;
         case 38: backend->compound(r, &diags, out); break;
         case 42: backend->call(r, out); break;
-        default:
-            setOutcome(out, RT_SQLCODE_SEQUENCE_ERROR, "58004", "unknown call type");
-            break;
+        default: setOutcome(out, RT_SQLCODE_SEQUENCE_ERROR, "58004", "unknown call type"); break;
     }
 }
 
@@ -385,7 +444,8 @@ int dispatchCall(rt_request& r, bool has_text, const std::string& sequence_error
         std::optional<InjectedOutcome> pending;
         if (injectionsPending()) {
             pending.emplace();
-            if (!takeCallInjection(r.call_type, &pending->sqlcode, &pending->sqlstate, &pending->tokens, &pending->kind))
+            if (!takeCallInjection(r.call_type, &pending->sqlcode, &pending->sqlstate,
+                                   &pending->tokens, &pending->kind))
                 pending.reset();
         }
         const bool injected = pending.has_value();
@@ -394,7 +454,8 @@ int dispatchCall(rt_request& r, bool has_text, const std::string& sequence_error
         std::lock_guard<std::mutex> serial(ctx->call_mutex);
         ctx->interrupt_requested.store(false, std::memory_order_relaxed);
         ctx->request_active.store(true, std::memory_order_release);
-        if (injected && (pending->kind != INJECT_SQLCODE || pending->sqlcode < 0 || backend == nullptr)) {
+        if (injected &&
+            (pending->kind != INJECT_SQLCODE || pending->sqlcode < 0 || backend == nullptr)) {
             const InjectedOutcome& inj = *pending;
             if (inj.kind == INJECT_LOST_LINK) loseLink(backend, r.link);
             std::vector<std::string_view> views(inj.tokens.begin(), inj.tokens.end());

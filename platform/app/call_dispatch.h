@@ -16,7 +16,7 @@ namespace rt {
 // epoch is the one recorded).
 struct CallThreadState {
     std::vector<rt_diag_header> diagnostics;
-    uint64_t epoch = 0;          // 0 = nothing cached
+    uint64_t epoch = 0;  // 0 = nothing cached
     ContextPtr context;
     uint32_t link = 0;
     int link_status = 0;

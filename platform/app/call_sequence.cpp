@@ -15,12 +15,12 @@ namespace {
 struct Sequence {
     bool active = false;
     bool called = false;
-    std::string error;               // first fault of the sequence, empty = none
+    std::string error;  // first fault of the sequence, empty = none
     SQLCA* sqlca = nullptr;
     rt_request request;
     std::string text;
     bool has_text = false;
-    uint16_t open_host_list = 0;     // list whose rtSetHostVars may follow
+    uint16_t open_host_list = 0;              // list whose rtSetHostVars may follow
     std::vector<std::vector<bool>> vars_set;  // per host-variable list: entries set
 
     // Back to no sequence. Only what a sequence sets is cleared; the
@@ -97,7 +97,8 @@ void dropCallStateAfterFork() {
 
 using namespace rt;
 
-extern "C" int rtStartCall(const cli_program_id* program, const cli_runtime_info* info, SQLCA* sqlca) {
+extern "C" int rtStartCall(const cli_program_id* program, const cli_runtime_info* info,
+                           SQLCA* sqlca) {
     Sequence& s = threadSequence();
     // A sequence ended by rtStopCall is reset already.
     const bool interrupted = s.active;
@@ -122,7 +123,8 @@ extern "C" int rtStartCall(const cli_program_id* program, const cli_runtime_info
     return s.error.empty() ? 0 : RT_SQLCODE_SEQUENCE_ERROR;
 }
 
-extern "C" int rtAllocHostVars(uint16_t list_id, uint16_t count, uint16_t statement, uint32_t flags) {
+extern "C" int rtAllocHostVars(uint16_t list_id, uint16_t count, uint16_t statement,
+                               uint32_t flags) {
     Sequence& s = threadSequence();
     if (!s.active) return -1;
     s.open_host_list = 0;

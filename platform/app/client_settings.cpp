@@ -18,12 +18,9 @@ struct SettingRule {
 };
 
 constexpr SettingRule kRules[] = {
-    {RT_SETTING_CONNECT_TYPE, 1, 2, 1},
-    {RT_SETTING_RULES, 1, 2, 1},
-    {RT_SETTING_DISCONNECT, 1, 3, 1},
-    {RT_SETTING_SYNCPOINT, 1, 3, 1},
-    {RT_SETTING_CONNECTION_LIMIT, 1, 32767, 1},
-    {RT_SETTING_DEFERRED_PREPARE, 1, 3, 2},
+    {RT_SETTING_CONNECT_TYPE, 1, 2, 1},         {RT_SETTING_RULES, 1, 2, 1},
+    {RT_SETTING_DISCONNECT, 1, 3, 1},           {RT_SETTING_SYNCPOINT, 1, 3, 1},
+    {RT_SETTING_CONNECTION_LIMIT, 1, 32767, 1}, {RT_SETTING_DEFERRED_PREPARE, 1, 3, 2},
 };
 constexpr size_t kSettingCount = sizeof(kRules) / sizeof(kRules[0]);
 
@@ -79,7 +76,8 @@ extern "C" int rtQueryClientSettings(rt_client_setting* settings, uint16_t count
     return 0;
 }
 
-extern "C" int rtSetClientSettings(const rt_client_setting* settings, uint16_t count, SQLCA* sqlca) {
+extern "C" int rtSetClientSettings(const rt_client_setting* settings, uint16_t count,
+                                   SQLCA* sqlca) {
     if (sqlca != nullptr) osInitSqlca(sqlca);
     if (takeOperationInjection(RT_TEST_OP_SET_SETTINGS, sqlca)) {
         return sqlca != nullptr ? sqlca->sqlcode : -1;

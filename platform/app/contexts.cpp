@@ -108,9 +108,7 @@ State& state() {
     return *s;
 }
 
-void reinitLocksAfterFork() {
-    g_state_mutex = PTHREAD_MUTEX_INITIALIZER;
-}
+void reinitLocksAfterFork() { g_state_mutex = PTHREAD_MUTEX_INITIALIZER; }
 
 uint32_t threadId() {
     if (t_thread_id == 0) t_thread_id = static_cast<uint32_t>(::syscall(SYS_gettid));

@@ -50,7 +50,8 @@ rt_db_dir_entry toEntry(const rt_db_dir_record& record) {
     putPadded(entry.comment, sizeof(entry.comment), record.comment);
     std::memset(entry.reserved, ' ', sizeof(entry.reserved));
     std::memset(entry.file, 0, sizeof(entry.file));
-    std::memcpy(entry.file, record.file.data(), std::min(sizeof(entry.file) - 1, record.file.size()));
+    std::memcpy(entry.file, record.file.data(),
+                std::min(sizeof(entry.file) - 1, record.file.size()));
     return entry;
 }
 
@@ -66,9 +67,7 @@ void closeAllScans() {
     scans().clear();
 }
 
-void reinitScansAfterFork() {
-    g_scan_mutex = PTHREAD_MUTEX_INITIALIZER;
-}
+void reinitScansAfterFork() { g_scan_mutex = PTHREAD_MUTEX_INITIALIZER; }
 
 void dropScansAfterFork() {
     ScanLock lock;

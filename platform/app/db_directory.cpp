@@ -59,6 +59,7 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     bool held() const { return fd_ >= 0; }
+
 private:
     int fd_ = -1;
 };
@@ -168,7 +169,8 @@ rt_dir_result writeFile(const std::string& path, const std::vector<rt_db_dir_rec
     name.push_back('\0');
     int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
-        if (error != nullptr) *error = "cannot create a file beside " + path + ": " + std::strerror(errno);
+        if (error != nullptr)
+            *error = "cannot create a file beside " + path + ": " + std::strerror(errno);
         return RT_DIR_IO;
     }
     bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
@@ -208,9 +210,11 @@ rt_dir_result rtDbDirNormalise(rt_db_dir_record* record, std::string* error) {
         return RT_DIR_INVALID;
     };
     record->alias = upper(record->alias);
-    if (!validName(record->alias)) return invalid("alias: 1 to 8 letters, digits, @ # $ _, not starting with a digit");
+    if (!validName(record->alias))
+        return invalid("alias: 1 to 8 letters, digits, @ # $ _, not starting with a digit");
     record->database = upper(record->database.empty() ? record->alias : record->database);
-    if (!validName(record->database)) return invalid("database name: 1 to 8 letters, digits, @ # $ _, not starting with a digit");
+    if (!validName(record->database))
+        return invalid("database name: 1 to 8 letters, digits, @ # $ _, not starting with a digit");
     if (record->comment.size() > kCommentMax || hasControl(record->comment)) {
         return invalid("comment: at most 30 bytes without control characters");
     }
@@ -218,8 +222,10 @@ rt_dir_result rtDbDirNormalise(rt_db_dir_record* record, std::string* error) {
         return invalid("file: at most 255 bytes without control characters");
     }
     if (record->personality.empty()) record->personality = rtDefaultPersonality()->name;
-    if (rtFindPersonality(record->personality.c_str()) == nullptr) return invalid("unknown personality");
-    record->authentication = upper(record->authentication.empty() ? "SERVER" : record->authentication);
+    if (rtFindPersonality(record->personality.c_str()) == nullptr)
+        return invalid("unknown personality");
+    record->authentication =
+        upper(record->authentication.empty() ? "SERVER" : record->authentication);
     if (record->authentication != "SERVER" && record->authentication != "CLIENT") {
         return invalid("authentication: SERVER or CLIENT");
     }

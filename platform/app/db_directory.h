@@ -19,21 +19,21 @@
 #include <vector>
 
 struct rt_db_dir_record {
-    std::string alias;           // 1-8 characters: letters, digits, @ # $ _, not starting with a digit
-    std::string database;        // same rule
-    std::string comment;         // at most 30 bytes, no control characters
-    std::string file;            // at most 255 bytes, no control characters; empty = default
-    std::string personality;     // a name of the personality table; empty = the default
+    std::string alias;        // 1-8 characters: letters, digits, @ # $ _, not starting with a digit
+    std::string database;     // same rule
+    std::string comment;      // at most 30 bytes, no control characters
+    std::string file;         // at most 255 bytes, no control characters; empty = default
+    std::string personality;  // a name of the personality table; empty = the default
     std::string authentication;  // "SERVER" or "CLIENT"; empty = "SERVER"
 };
 
 enum rt_dir_result {
     RT_DIR_OK = 0,
-    RT_DIR_EXISTS = 1,           // add: the alias is catalogued already
-    RT_DIR_NOT_FOUND = 2,        // remove or find: no such alias
-    RT_DIR_INVALID = 3,          // a field breaks its rule
-    RT_DIR_IO = 4,               // the file cannot be read or written
-    RT_DIR_CORRUPT = 5           // the file is not in the format above
+    RT_DIR_EXISTS = 1,     // add: the alias is catalogued already
+    RT_DIR_NOT_FOUND = 2,  // remove or find: no such alias
+    RT_DIR_INVALID = 3,    // a field breaks its rule
+    RT_DIR_IO = 4,         // the file cannot be read or written
+    RT_DIR_CORRUPT = 5     // the file is not in the format above
 };
 
 // Name of the directory file inside the instance directory.

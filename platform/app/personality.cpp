@@ -25,16 +25,14 @@ constexpr rt_personality kPersonalities[] = {
     {"ws-g", "QVYR/WEMA", "SQL02010", 2, 1, 0, 1, 1208, 0x20000, "workstation, line G"},
     {"ws-d2", "QVYR/SOVAK", "SQL02010", 2, 1, 0, 1, 1208, 0x40000, "workstation, line D"},
     {"ws-a1", "QVYR/ZERA", "SQL01010", 1, 1, 0, 1, 1208, 0x4, "earlier workstation, line A"},
-    {"ws-a12", "QVYR/ZERA", "SQL01020", 1, 2, 0, 1, 1208, 0x200,
-     "earlier workstation, line A 1.2"},
+    {"ws-a12", "QVYR/ZERA", "SQL01020", 1, 2, 0, 1, 1208, 0x200, "earlier workstation, line A 1.2"},
     {"ws-b1", "QVYR/TOLM", "SQL01010", 1, 1, 0, 1, 1208, 0x8, "earlier workstation, line B"},
     {"ws-b12", "QVYR/TOLM", "SQL01020", 1, 2, 0, 1, 1208, 0x100000,
      "earlier workstation, line B 1.2"},
     {"ws-c", "QMERO/7 HLK", "SQL01000", 1, 0, 0, 1, 1208, 0x40, "earlier workstation, line C"},
     {"ws-d1", "QVYR/SOVAK", "SQL01010", 1, 1, 0, 1, 1208, 0x80, "earlier workstation, line D"},
     {"ws-e1", "QVYR/GERT", "SQL01010", 1, 1, 0, 1, 1208, 0x100, "earlier workstation, line E"},
-    {"ws-h", "QVYR/TOLM MQ", "SQL01010", 1, 1, 0, 1, 1208, 0x80000,
-     "earlier workstation, line H"},
+    {"ws-h", "QVYR/TOLM MQ", "SQL01010", 1, 1, 0, 1, 1208, 0x80000, "earlier workstation, line H"},
     {"mainframe", "QVYR", "PZQ03010", 3, 1, 0, 1, 37, 0x2, "mainframe, version 3"},
     {"mainframe-v4", "QVYR", "PZQ04010", 4, 1, 0, 1, 37, 0x800, "mainframe, version 4"},
     {"mainframe-v5", "QVYR", "PZQ05010", 5, 1, 0, 1, 37, 0x800, "mainframe, version 5"},
@@ -46,7 +44,8 @@ constexpr rt_personality kPersonalities[] = {
     {"midrange", "QRN", "JWX02010", 2, 1, 0, 1, 37, 0x10, "early midrange"},
     {"midrange-v31", "QRN", "JWX03010", 3, 1, 0, 1, 37, 0x400, "ZETLB midrange 3.1"},
     {"midrange-v36", "QRN", "JWX03060", 3, 6, 0, 1, 37, 0x4000, "ZETLB midrange 3.6"},
-    {"unknown", "QOTHER/SQL", "OTH01000", 1, 0, 0, 1, 1208, 0x20, "a product the driver does not know"},
+    {"unknown", "QOTHER/SQL", "OTH01000", 1, 0, 0, 1, 1208, 0x20,
+     "a product the driver does not know"},
 };
 
 }  // namespace
@@ -56,9 +55,7 @@ const rt_personality* rtPersonalities(size_t* count) {
     return kPersonalities;
 }
 
-const rt_personality* rtDefaultPersonality() {
-    return &kPersonalities[0];
-}
+const rt_personality* rtDefaultPersonality() { return &kPersonalities[0]; }
 
 const rt_personality* rtFindPersonality(const char* name) {
     if (name == nullptr || *name == '\0') return rtDefaultPersonality();

@@ -11,15 +11,15 @@
 #include "vyrsys.h"
 
 struct rt_personality {
-    const char* name;          // e.g. "ws-b2"; the directory names it
-    const char* product;       // product text, CONNECT token 5
-    const char* sqlerrp;       // 8 characters: 3 letters, version, release, modification
-    uint16_t version;          // as sqlerrp states them
+    const char* name;     // e.g. "ws-b2"; the directory names it
+    const char* product;  // product text, CONNECT token 5
+    const char* sqlerrp;  // 8 characters: 3 letters, version, release, modification
+    uint16_t version;     // as sqlerrp states them
     uint16_t release;
     uint16_t modification;
-    int32_t token1;            // CONNECT token 1
-    int32_t ccsid;             // CONNECT token 2: the server's CCSID
-    uint32_t server_class;     // class the driver derives from the above
+    int32_t token1;         // CONNECT token 1
+    int32_t ccsid;          // CONNECT token 2: the server's CCSID
+    uint32_t server_class;  // class the driver derives from the above
     const char* description;
 };
 

@@ -32,39 +32,39 @@ struct vyr_bind_file;
 // SQLDA (rtUseSqlda).
 struct rt_call_list {
     uint16_t id = 0;
-    uint16_t statement = 0;          // statement number of a host-variable list
+    uint16_t statement = 0;  // statement number of a host-variable list
     bool has_host_vars = false;
-    std::vector<rt_host_var> vars;   // entries as the caller set them
+    std::vector<rt_host_var> vars;  // entries as the caller set them
     bool has_sqlda = false;
-    cli_sqlda* sqlda = nullptr;      // may be null (DESCRIBE without output)
+    cli_sqlda* sqlda = nullptr;  // may be null (DESCRIBE without output)
 };
 
 // One sub-statement of a compound request (rtAddCompoundStatement).
 struct rt_compound_item {
-    uint16_t call_type = 0;          // 24
+    uint16_t call_type = 0;  // 24
     uint16_t section = 0;
-    uint16_t input_list = 0;         // 0 = none
-    cli_sqlda* input_sqlda = nullptr; // SQLDA of that list when it was added
+    uint16_t input_list = 0;           // 0 = none
+    cli_sqlda* input_sqlda = nullptr;  // SQLDA of that list when it was added
 };
 
 // The request of one rtCall.
 struct rt_request {
-    uint32_t context = 0;            // context of the calling thread
-    uint32_t link = 0;               // link the request runs on
-    cli_program_id program{};        // package of the call
-    bool has_info = false;           // false for compound requests
+    uint32_t context = 0;      // context of the calling thread
+    uint32_t link = 0;         // link the request runs on
+    cli_program_id program{};  // package of the call
+    bool has_info = false;     // false for compound requests
     cli_runtime_info info{};
-    uint16_t call_type = 0;          // as the caller passed it
-    uint16_t section = 0;            // section, or the sub-function
-    uint16_t input_list = 0;         // 0 = none
-    uint16_t output_list = 0;        // 0 = none
-    bool asynchronous = false;       // an asynchronous call type (44-62, 66, 67)
-    bool reopen = false;             // OPEN of a cursor the caller marks open (65-68)
-    bool alternate = false;          // the alternate form (41, 67, 68)
-    bool atomic = false;             // compound: atomic (30, 49)
-    bool array_input = false;        // compound: array input (60, 62)
-    const char* text = nullptr;      // rtSetStatementText, or null
-    std::vector<rt_call_list> lists; // every list registration, in order given
+    uint16_t call_type = 0;           // as the caller passed it
+    uint16_t section = 0;             // section, or the sub-function
+    uint16_t input_list = 0;          // 0 = none
+    uint16_t output_list = 0;         // 0 = none
+    bool asynchronous = false;        // an asynchronous call type (44-62, 66, 67)
+    bool reopen = false;              // OPEN of a cursor the caller marks open (65-68)
+    bool alternate = false;           // the alternate form (41, 67, 68)
+    bool atomic = false;              // compound: atomic (30, 49)
+    bool array_input = false;         // compound: array input (60, 62)
+    const char* text = nullptr;       // rtSetStatementText, or null
+    std::vector<rt_call_list> lists;  // every list registration, in order given
     std::vector<rt_compound_item> compound;
 
     // The latest registration of the list with that id, or null. (Compound
@@ -81,20 +81,20 @@ struct rt_request {
 // CONNECT that opens a link (connect functions 1, 2, 4, 5).
 struct rt_connect_request {
     uint32_t context = 0;
-    uint32_t link = 0;               // id the runtime gives the new link
-    uint16_t function = 0;           // 4 share, 5 share+user, 1 exclusive, 2 exclusive+user
+    uint32_t link = 0;      // id the runtime gives the new link
+    uint16_t function = 0;  // 4 share, 5 share+user, 1 exclusive, 2 exclusive+user
     bool exclusive = false;
-    std::string alias;               // blank-trimmed; case as given
-    std::string user;                // empty when none
-    std::string password;            // exact bytes (blanks kept); empty when none; never log it
+    std::string alias;     // blank-trimmed; case as given
+    std::string user;      // empty when none
+    std::string password;  // exact bytes (blanks kept); empty when none; never log it
 };
 
 // Why a link closes.
 enum rt_close_reason {
-    RT_CLOSE_RESET = 1,              // CONNECT RESET: open work is rolled back
-    RT_CLOSE_RELEASE = 2,            // RELEASE of a coordinated link
-    RT_CLOSE_LOST = 3,               // the link failed (test hook); roll back
-    RT_CLOSE_SHUTDOWN = 4            // backend replaced or process ends
+    RT_CLOSE_RESET = 1,    // CONNECT RESET: open work is rolled back
+    RT_CLOSE_RELEASE = 2,  // RELEASE of a coordinated link
+    RT_CLOSE_LOST = 3,     // the link failed (test hook); roll back
+    RT_CLOSE_SHUTDOWN = 4  // backend replaced or process ends
 };
 
 class RtBackend {
@@ -190,8 +190,7 @@ public:
     // and fills what is asked for (see vyrapp.h), non-zero on failure.
     // Default: no result sets.
     virtual int resultSetInfo(uint32_t link, rt_result_set_info* info,
-                              rt_result_set_column** columns, int32_t count,
-                              int32_t* out_count);
+                              rt_result_set_column** columns, int32_t count, int32_t* out_count);
 };
 
 // Makes `backend` the server behind the runtime (null: none). The runtime

@@ -24,7 +24,7 @@ struct Context {
     std::atomic<bool> live{true};
     std::atomic<bool> request_active{false};
     std::atomic<bool> interrupt_requested{false};
-    std::atomic<bool> backend_async{false};   // the last call answered 16: work goes on
+    std::atomic<bool> backend_async{false};  // the last call answered 16: work goes on
     std::atomic<uint32_t> interrupts{0};
     std::mutex call_mutex;
     // Under the state lock:
@@ -37,15 +37,15 @@ using ContextPtr = std::shared_ptr<Context>;
 // A link opened by the backend.
 struct Link {
     uint32_t id = 0;
-    std::string alias;          // as connected, blank-trimmed
-    uint32_t opened_in = 0;     // context of the CONNECT
-    bool lost = false;          // failed; calls answer RT_SQLCODE_LINK_LOST
+    std::string alias;       // as connected, blank-trimmed
+    uint32_t opened_in = 0;  // context of the CONNECT
+    bool lost = false;       // failed; calls answer RT_SQLCODE_LINK_LOST
 };
 
 struct State {
     std::map<uint32_t, ContextPtr> contexts;
-    uint32_t next_context_id = 1;   // never restarts, so stale ids stay stale
-    uint32_t process_context = 0;   // context of threads not attached
+    uint32_t next_context_id = 1;  // never restarts, so stale ids stay stale
+    uint32_t process_context = 0;  // context of threads not attached
     int32_t context_type = 0;
     std::map<uint32_t, Link> links;
     uint32_t next_link_id = 1;
@@ -100,6 +100,7 @@ public:
     BackendHold(const BackendHold&) = delete;
     BackendHold& operator=(const BackendHold&) = delete;
     RtBackend* backend() const { return backend_; }
+
 private:
     RtBackend* backend_;
 };

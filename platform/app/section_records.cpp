@@ -32,7 +32,8 @@ void freeBlockLocked() {
 
 }  // namespace
 
-void recordSection(uint32_t link, const cli_program_id& program, uint16_t section, cli_sqlda* sqlda) {
+void recordSection(uint32_t link, const cli_program_id& program, uint16_t section,
+                   cli_sqlda* sqlda) {
     StateLock lock;
     for (SectionEntry& entry : sections()) {
         if (entry.link == link && entry.record->section == section &&

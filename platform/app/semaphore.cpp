@@ -11,7 +11,7 @@ namespace {
 
 pthread_mutex_t g_sem_mutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t g_sem_free = PTHREAD_COND_INITIALIZER;
-uint32_t g_owner = 0;      // thread id of the holder, 0 = free
+uint32_t g_owner = 0;  // thread id of the holder, 0 = free
 uint32_t g_depth = 0;
 
 }  // namespace

@@ -7,8 +7,6 @@ extern "C" void vyrsrvRegisterBackend(void);
 
 namespace {
 
-__attribute__((constructor)) void registerLocalServer() {
-    vyrsrvRegisterBackend();
-}
+__attribute__((constructor)) void registerLocalServer() { vyrsrvRegisterBackend(); }
 
 }  // namespace

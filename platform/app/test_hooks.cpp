@@ -93,13 +93,9 @@ bool takeInjection(uint16_t call_type, bool is_call, PendingInjection* out) {
 
 }  // namespace
 
-void reinitHooksAfterFork() {
-    g_hook_mutex = PTHREAD_MUTEX_INITIALIZER;
-}
+void reinitHooksAfterFork() { g_hook_mutex = PTHREAD_MUTEX_INITIALIZER; }
 
-bool callLogRecording() {
-    return g_recording.load(std::memory_order_relaxed);
-}
+bool callLogRecording() { return g_recording.load(std::memory_order_relaxed); }
 
 void appendCallLog(rt_test_call&& record) {
     HookLock lock;
@@ -108,13 +104,9 @@ void appendCallLog(rt_test_call&& record) {
     log.push_back(std::move(record));
 }
 
-uint64_t nextCallSequence() {
-    return g_sequence.fetch_add(1) + 1;
-}
+uint64_t nextCallSequence() { return g_sequence.fetch_add(1) + 1; }
 
-bool injectionsPending() {
-    return g_pending.load(std::memory_order_relaxed) != 0;
-}
+bool injectionsPending() { return g_pending.load(std::memory_order_relaxed) != 0; }
 
 bool takeCallInjection(uint16_t call_type, int32_t* sqlcode, std::string* sqlstate,
                        std::vector<std::string>* tokens, int* kind) {
@@ -132,7 +124,8 @@ bool takeOperationInjection(uint16_t op, SQLCA* sqlca) {
     if (!takeInjection(op, false, &p)) return false;
     if (sqlca != nullptr) {
         std::vector<std::string_view> views(p.tokens.begin(), p.tokens.end());
-        rtSetSqlcaOutcome(sqlca, p.sqlcode, p.sqlstate.empty() ? nullptr : p.sqlstate.c_str(), views);
+        rtSetSqlcaOutcome(sqlca, p.sqlcode, p.sqlstate.empty() ? nullptr : p.sqlstate.c_str(),
+                          views);
         // An injected "success" of an operation without an outcome still fails.
         if (sqlca->sqlcode == 0) sqlca->sqlcode = -1;
     }

@@ -20,9 +20,9 @@ extern "C" {
 // The map gives only lengths by first byte: whether the trail bytes that
 // follow are valid is for the scanner to check, which takes a byte alone
 // when they are not. Non-zero result = unknown code page or failure.
-#define BIND_CHAR_SINGLE   0   // a character of one byte
-#define BIND_CHAR_LEAD     1   // first byte of a multi-byte character
-#define BIND_CHAR_INVALID  2   // cannot begin a character; taken alone
+#define BIND_CHAR_SINGLE 0   // a character of one byte
+#define BIND_CHAR_LEAD 1     // first byte of a multi-byte character
+#define BIND_CHAR_INVALID 2  // cannot begin a character; taken alone
 int bindGetCodePageMap(uint32_t code_page, uint16_t* scratch, uint8_t* map);
 
 // Binds the bind file at `path` to the current server connection with the

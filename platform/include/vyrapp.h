@@ -20,54 +20,54 @@ extern "C" {
 #pragma pack(push, 1)
 // 40-byte package identification passed to rtStartCall.
 typedef struct cli_program_id {
-    char header[8];        // "oAABAGAD" / "oAABBGAD"
-    char creator[8];       // "NULLID  "
-    char package[8];       // "SQLL16N3"
-    char token[8];         // consistency token
-    char level[8];         // "01111   "
+    char header[8];   // "oAABAGAD" / "oAABBGAD"
+    char creator[8];  // "NULLID  "
+    char package[8];  // "SQLL16N3"
+    char token[8];    // consistency token
+    char level[8];    // "01111   "
 } cli_program_id;
 
 // 16-byte runtime-info block stored right after each program id.
 typedef struct cli_runtime_info {
-    char     eye[8];       // "SQLARTIN"
-    uint16_t version;      // 2
-    uint16_t wchar_type;   // 0, or SQL_WCHARTYPE in the dynamic packages
-    char     blanks[4];
+    char eye[8];          // "SQLARTIN"
+    uint16_t version;     // 2
+    uint16_t wchar_type;  // 0, or SQL_WCHARTYPE in the dynamic packages
+    char blanks[4];
 } cli_runtime_info;
 #pragma pack(pop)
 
 // One host variable of a static statement (natural 64-bit layout).
 typedef struct rt_host_var {
-    uint16_t sqltype;      // SQLDA type code
-    uint32_t length;       // bytes; for NUL-terminated strings the buffer size
-    void*    data;
-    int16_t* indicator;    // null except for nullable outputs
+    uint16_t sqltype;  // SQLDA type code
+    uint32_t length;   // bytes; for NUL-terminated strings the buffer size
+    void* data;
+    int16_t* indicator;  // null except for nullable outputs
 } rt_host_var;
 
 // SQL descriptor area: header then variable slots (natural 64-bit layout).
 #define CLI_SQLDA_EYE "SQLDA   "
 typedef struct cli_sqlvar {
-    int16_t  sqltype;      // SQLDA type; low bit = nullable
-    int16_t  sqllen;       // DECIMAL: precision low byte, scale high byte
-    void*    sqldata;      // after DESCRIBE: the column's code page
+    int16_t sqltype;  // SQLDA type; low bit = nullable
+    int16_t sqllen;   // DECIMAL: precision low byte, scale high byte
+    void* sqldata;    // after DESCRIBE: the column's code page
     int16_t* sqlind;
-    int16_t  namelen;
-    char     name[30];
+    int16_t namelen;
+    char name[30];
 } cli_sqlvar;
 
 // Extended view of a slot (index sqld + i of a doubled area), same size.
 typedef struct cli_sqlvar_ext {
-    uint32_t length;       // large-object length
+    uint32_t length;  // large-object length
     uint32_t reserved;
-    uint32_t* data_length; // receives the actual data length
-    char     unused[sizeof(cli_sqlvar) - 16];
+    uint32_t* data_length;  // receives the actual data length
+    char unused[sizeof(cli_sqlvar) - 16];
 } cli_sqlvar_ext;
 
 typedef struct cli_sqlda {
-    char     sqldaid[8];   // "SQLDA   "; byte 6 '2' when doubled
-    int32_t  sqldabc;      // total size in bytes
-    int16_t  sqln;         // capacity
-    int16_t  sqld;         // in use
+    char sqldaid[8];       // "SQLDA   "; byte 6 '2' when doubled
+    int32_t sqldabc;       // total size in bytes
+    int16_t sqln;          // capacity
+    int16_t sqld;          // in use
     cli_sqlvar sqlvar[1];  // sqln slots
 } cli_sqlda;
 
@@ -85,10 +85,10 @@ typedef struct cli_sqlda {
 #define CLI_FILE_NAME_MAX 255
 #pragma pack(push, 1)
 typedef struct cli_file_ref {
-    uint32_t name_length;           // 0 to 255
-    uint32_t data_length;           // written as 0
-    uint32_t file_options;          // the application's value, passed through
-    char     name[CLI_FILE_NAME_MAX]; // name_length bytes, not NUL-terminated
+    uint32_t name_length;          // 0 to 255
+    uint32_t data_length;          // written as 0
+    uint32_t file_options;         // the application's value, passed through
+    char name[CLI_FILE_NAME_MAX];  // name_length bytes, not NUL-terminated
 } cli_file_ref;
 #pragma pack(pop)
 
@@ -98,19 +98,19 @@ typedef struct cli_file_ref {
 #pragma pack(push, 1)
 typedef struct rt_diag_header {
     uint32_t reserved0[2];
-    uint32_t statement;        // sub-statement number (1-based)
-    char     reserved1[48];
-    int32_t  sqlcode;
-    char     sqlstate[5];
-    char     reserved2[41];
-    int16_t  tokens_length;    // bytes of tokens in use
-    char     tokens[70];       // separated by 0xFF
+    uint32_t statement;  // sub-statement number (1-based)
+    char reserved1[48];
+    int32_t sqlcode;
+    char sqlstate[5];
+    char reserved2[41];
+    int16_t tokens_length;  // bytes of tokens in use
+    char tokens[70];        // separated by 0xFF
 } rt_diag_header;
 #pragma pack(pop)
 
 typedef struct rt_diag_list {
-    int32_t          reserved;
-    int32_t          count;
+    int32_t reserved;
+    int32_t count;
     rt_diag_header** records;
 } rt_diag_list;
 
@@ -126,7 +126,7 @@ typedef struct rt_db_dir_entry {
     char authentication[16];  // "SERVER" or "CLIENT"
     char comment[30];         // description
     char reserved[2];
-    char file[256];           // path of the database file
+    char file[256];  // path of the database file
 } rt_db_dir_entry;
 
 // The runtime's section records (rtGetSectionList): chained blocks, each
@@ -134,34 +134,34 @@ typedef struct rt_db_dir_entry {
 // runtime keeps for one prepared section; a caller may replace `sqlda` (the
 // runtime then uses the new address).
 typedef struct rt_section_record {
-    cli_program_id*           program;   // package of the section
-    uint16_t                  section;
-    uint16_t                  reserved;
-    cli_sqlda*                sqlda;     // SQLDA kept for the section
-    struct rt_section_record* next;      // next record of the chain
+    cli_program_id* program;  // package of the section
+    uint16_t section;
+    uint16_t reserved;
+    cli_sqlda* sqlda;                // SQLDA kept for the section
+    struct rt_section_record* next;  // next record of the chain
 } rt_section_record;
 
 typedef struct rt_section_list {
-    uint32_t                count;       // chains in this block
-    struct rt_section_list* next;        // next block, or null
-    rt_section_record*      chains[1];   // `count` chain heads
+    uint32_t count;                // chains in this block
+    struct rt_section_list* next;  // next block, or null
+    rt_section_record* chains[1];  // `count` chain heads
 } rt_section_list;
 
 // Result sets of a procedure call (natural 64-bit layout).
 typedef struct rt_result_set_info {
-    char     creator[8];       // collection of the package holding the cursor
-    char     package[8];
-    char     token[8];         // consistency token
-    uint16_t section;          // bit 15: cursor declared WITH HOLD
-    uint16_t columns;          // column count in bits 0-14
-    char     reserved[8];
-    void*    names;            // column-name area, or null
-    void*    names2;           // used instead of `names` when set
+    char creator[8];  // collection of the package holding the cursor
+    char package[8];
+    char token[8];     // consistency token
+    uint16_t section;  // bit 15: cursor declared WITH HOLD
+    uint16_t columns;  // column count in bits 0-14
+    char reserved[8];
+    void* names;   // column-name area, or null
+    void* names2;  // used instead of `names` when set
 } rt_result_set_info;
 
 typedef struct rt_result_set_column {
-    uint32_t length;           // for 404, 408, 412 the maximum length
-    uint16_t sqltype;          // bits 0-14; bit 15: bit data
+    uint32_t length;   // for 404, 408, 412 the maximum length
+    uint16_t sqltype;  // bits 0-14; bit 15: bit data
     uint16_t reserved;
 } rt_result_set_column;
 
@@ -174,37 +174,37 @@ typedef struct rt_client_setting {
     uint16_t value;
 } rt_client_setting;
 
-#define RT_SETTING_CONNECT_TYPE      1
-#define RT_SETTING_RULES             2
-#define RT_SETTING_DISCONNECT        3
-#define RT_SETTING_SYNCPOINT         4
-#define RT_SETTING_CONNECTION_LIMIT  5
-#define RT_SETTING_DEFERRED_PREPARE  6
+#define RT_SETTING_CONNECT_TYPE 1
+#define RT_SETTING_RULES 2
+#define RT_SETTING_DISCONNECT 3
+#define RT_SETTING_SYNCPOINT 4
+#define RT_SETTING_CONNECTION_LIMIT 5
+#define RT_SETTING_DEFERRED_PREPARE 6
 
 // sqlcodes of the runtime's own outcomes (SQLSTATE in brackets).
-#define RT_SQLCODE_SERVER_UNAVAILABLE  (-1032)  // no server behind the runtime (57019)
-#define RT_SQLCODE_NO_CONNECTION       (-1024)  // no current link (08003)
-#define RT_SQLCODE_LINK_LOST           (-30081) // the link failed (08001)
-#define RT_SQLCODE_NO_MEMORY           (-10003) // allocation failed (57011)
-#define RT_SQLCODE_SEQUENCE_ERROR      (-901)   // call sequence out of order (58004)
-#define RT_SQLCODE_BAD_CONTEXT         (-1441)  // context id not valid or ended (58004)
-#define RT_SQLCODE_CONTEXT_IN_USE      (-1442)  // thread attached to another context (58004)
-#define RT_SQLCODE_NOT_ATTACHED        (-1443)  // thread not attached to that context (58004)
-#define RT_SQLCODE_FORKED_CHILD        (-1445)  // first use in a forked child
-#define RT_SQLCODE_BAD_SETTING         (-1434)  // unknown setting or value (58004)
-#define RT_SQLCODE_NO_INSTANCE         (-1390)  // instance directory unknown (58004)
-#define RT_SQLCODE_DIR_EMPTY           1057     // database directory empty (01000)
-#define RT_SQLCODE_DIR_END             1014     // no more directory entries (02000)
-#define RT_SQLCODE_DIR_BAD_SCAN        (-1054)  // scan handle not open (58004)
-#define RT_SQLCODE_DIR_FILE_ERROR      (-1039)  // directory file unreadable (58031)
-#define RT_SQLCODE_CONNECTION_UNKNOWN  (-843)   // SET CONNECTION / RELEASE of no link (08003)
-#define RT_SQLCODE_INTERRUPTED         (-952)   // request interrupted (57014)
+#define RT_SQLCODE_SERVER_UNAVAILABLE (-1032)  // no server behind the runtime (57019)
+#define RT_SQLCODE_NO_CONNECTION (-1024)       // no current link (08003)
+#define RT_SQLCODE_LINK_LOST (-30081)          // the link failed (08001)
+#define RT_SQLCODE_NO_MEMORY (-10003)          // allocation failed (57011)
+#define RT_SQLCODE_SEQUENCE_ERROR (-901)       // call sequence out of order (58004)
+#define RT_SQLCODE_BAD_CONTEXT (-1441)         // context id not valid or ended (58004)
+#define RT_SQLCODE_CONTEXT_IN_USE (-1442)      // thread attached to another context (58004)
+#define RT_SQLCODE_NOT_ATTACHED (-1443)        // thread not attached to that context (58004)
+#define RT_SQLCODE_FORKED_CHILD (-1445)        // first use in a forked child
+#define RT_SQLCODE_BAD_SETTING (-1434)         // unknown setting or value (58004)
+#define RT_SQLCODE_NO_INSTANCE (-1390)         // instance directory unknown (58004)
+#define RT_SQLCODE_DIR_EMPTY 1057              // database directory empty (01000)
+#define RT_SQLCODE_DIR_END 1014                // no more directory entries (02000)
+#define RT_SQLCODE_DIR_BAD_SCAN (-1054)        // scan handle not open (58004)
+#define RT_SQLCODE_DIR_FILE_ERROR (-1039)      // directory file unreadable (58031)
+#define RT_SQLCODE_CONNECTION_UNKNOWN (-843)   // SET CONNECTION / RELEASE of no link (08003)
+#define RT_SQLCODE_INTERRUPTED (-952)          // request interrupted (57014)
 
 // ---------------------------------------------------------------------------
 // Runtime call sequence.
 // ---------------------------------------------------------------------------
-#define CLI_LIST_SQLDA  1
-#define CLI_LIST_INPUT  2
+#define CLI_LIST_SQLDA 1
+#define CLI_LIST_INPUT 2
 #define CLI_LIST_OUTPUT 3
 
 // One call, per calling thread: rtStartCall, then the lists (rtAllocHostVars
@@ -217,13 +217,14 @@ typedef struct rt_client_setting {
 
 int rtStartCall(const cli_program_id* program, const cli_runtime_info* info, SQLCA* sqlca);
 int rtAllocHostVars(uint16_t list_id, uint16_t count, uint16_t statement, uint32_t flags);
-int rtSetHostVars(uint16_t list_id, uint16_t first, uint16_t count, rt_host_var* vars, uint32_t flags);
+int rtSetHostVars(uint16_t list_id, uint16_t first, uint16_t count, rt_host_var* vars,
+                  uint32_t flags);
 int rtUseSqlda(uint16_t list_id, cli_sqlda* sqlda, uint32_t flags);
 int rtSetStatementText(uint32_t flags, const char* text, uint32_t reserved);
 int rtAddCompoundStatement(uint16_t call_type, uint16_t section, uint16_t input_list,
                            uint32_t reserved1, uint32_t reserved2);
-int rtCall(uint16_t call_type, uint16_t section, uint16_t input_list,
-           uint16_t output_list, uint32_t flags);
+int rtCall(uint16_t call_type, uint16_t section, uint16_t input_list, uint16_t output_list,
+           uint32_t flags);
 int rtStopCall(uint32_t flags);
 
 int rtSetAsyncOutstanding(uint8_t outstanding);
@@ -240,7 +241,7 @@ int rtGetSectionList(rt_section_list** out);  // list owned by the runtime
 // (a holder may take it again; each acquire needs its release);
 // rtReleaseSemaphore by a thread that does not hold it gives -1.
 // ---------------------------------------------------------------------------
-int rtInitAppEnvironment(int32_t kind);       // 0, or -1445 in a forked child
+int rtInitAppEnvironment(int32_t kind);  // 0, or -1445 in a forked child
 int rtSetContextType(int32_t type);
 int rtBeginContext(uint32_t* context, int32_t option, int32_t reserved, SQLCA* sqlca);
 int rtEndContext(uint32_t* context, int32_t reserved1, int32_t reserved2, SQLCA* sqlca);
@@ -260,7 +261,7 @@ int rtInitClient(void);
 int rtGetConnectionHandle(uint32_t* out);
 int rtSetConnectionHandle(uint32_t handle);
 int rtInUnitOfWork(void);
-int rtGetInstanceName(char name[8], SQLCA* sqlca);   // 8 bytes, blank-padded, no NUL
+int rtGetInstanceName(char name[8], SQLCA* sqlca);  // 8 bytes, blank-padded, no NUL
 
 // ---------------------------------------------------------------------------
 // Local database directory. sqlcode +1057 on open: empty directory (no scan
@@ -281,8 +282,8 @@ int rtCloseDbDirScan(uint16_t scan, SQLCA* sqlca);
 // the columns of the first m sets, columns[i] sized by info[i].columns.
 int rtResultSetsBegin(uint32_t* handle);
 int rtResultSetsEnd(uint32_t handle, int32_t option);
-int rtGetResultSetInfo(rt_result_set_info* info, rt_result_set_column** columns,
-                       int32_t count, int32_t* out_count);
+int rtGetResultSetInfo(rt_result_set_info* info, rt_result_set_column** columns, int32_t count,
+                       int32_t* out_count);
 
 // ---------------------------------------------------------------------------
 // Diagnostics of compound and array requests.

@@ -16,15 +16,15 @@ extern "C" {
 // ---------------------------------------------------------------------------
 #pragma pack(push, 1)
 typedef struct SQLCA {
-    char     sqlcaid[8];
-    int32_t  sqlcabc;
-    int32_t  sqlcode;
-    int16_t  sqlerrml;
-    char     sqlerrmc[70];   // tokens, each ended by 0xFF
-    char     sqlerrp[8];
-    int32_t  sqlerrd[6];
-    char     sqlwarn[11];
-    char     sqlstate[5];
+    char sqlcaid[8];
+    int32_t sqlcabc;
+    int32_t sqlcode;
+    int16_t sqlerrml;
+    char sqlerrmc[70];  // tokens, each ended by 0xFF
+    char sqlerrp[8];
+    int32_t sqlerrd[6];
+    char sqlwarn[11];
+    char sqlstate[5];
 } SQLCA;
 #pragma pack(pop)
 
@@ -43,17 +43,16 @@ typedef struct SQLCA {
 int osTraceEntry(uint32_t component, uint32_t function);
 int osTraceExit(uint32_t component, uint32_t function, int32_t result);
 int osTraceData(uint32_t probe, uint32_t len1, const void* data1);
-int osTraceData2(uint32_t probe, uint32_t len1, const void* data1,
-                 uint32_t len2, const void* data2);
-int osTraceData3(uint32_t probe, uint32_t len1, const void* data1,
-                 uint32_t len2, const void* data2,
+int osTraceData2(uint32_t probe, uint32_t len1, const void* data1, uint32_t len2,
+                 const void* data2);
+int osTraceData3(uint32_t probe, uint32_t len1, const void* data1, uint32_t len2, const void* data2,
                  uint32_t len3, const void* data3);
 
 // ---------------------------------------------------------------------------
 // Memory blocks from the process heap; the pool id is not used. Size 0
 // gives a block that can be freed. Non-zero result = failure (*out null).
 // ---------------------------------------------------------------------------
-#define OS_MEM_POOL_DRIVER 0x2A   // the driver's one fixed pool identifier
+#define OS_MEM_POOL_DRIVER 0x2A  // the driver's one fixed pool identifier
 int osAllocMemBlock(uint32_t pool, size_t size, uint32_t flags, void** out);
 int osFreeMemBlock(uint32_t pool, void* block);
 
@@ -80,11 +79,11 @@ int osLatchTerm(os_latch* latch);
 // not made. Handles are small ids (slot + 1, never 0), re-used after close.
 // osWriteFile writes all `length` bytes or fails (*written = bytes done).
 // ---------------------------------------------------------------------------
-#define OS_FILE_WRITE          0x1
-#define OS_FILE_READ           0x2
-#define OS_FILE_TRUNCATE       0x4
-#define OS_FILE_CREATE         0x8
-#define OS_FILE_APPEND_CREATE  (OS_FILE_CREATE | OS_FILE_WRITE)
+#define OS_FILE_WRITE 0x1
+#define OS_FILE_READ 0x2
+#define OS_FILE_TRUNCATE 0x4
+#define OS_FILE_CREATE 0x8
+#define OS_FILE_APPEND_CREATE (OS_FILE_CREATE | OS_FILE_WRITE)
 int osOpenFile(const char* path, uint32_t mode, uint32_t flags, uint32_t* handle);
 int osWriteFile(uint32_t handle, const void* data, uint32_t length, uint32_t* written);
 int osCloseFile(uint32_t handle);
@@ -95,7 +94,7 @@ int osDeleteFile(const char* path);
 // its 256 bytes; which names are acceptable is the caller's decision).
 // ---------------------------------------------------------------------------
 typedef struct os_module {
-    char  file_name[256];
+    char file_name[256];
     void* handle;
 } os_module;
 int osLoadModule(os_module* module, uint32_t flags);
@@ -165,8 +164,8 @@ int osGetSqlstateMessage(const char* sqlstate, char* buffer, uint32_t buffer_siz
 // Result: the text's length (cut to the buffer, NUL-terminated); negative
 // when the catalogue cannot be read (the buffer then still holds the
 // general text).
-int osFormatSqlcaMessage(char* buffer, uint32_t buffer_size, int32_t flags,
-                         const char* catalogue, const SQLCA* sqlca);
+int osFormatSqlcaMessage(char* buffer, uint32_t buffer_size, int32_t flags, const char* catalogue,
+                         const SQLCA* sqlca);
 
 // Resets the SQLCA to sqlcode 0 (eye-catcher and size set).
 void osInitSqlca(SQLCA* sqlca);
@@ -179,9 +178,9 @@ void osInitSqlca(SQLCA* sqlca);
 // (0xC positive, 0xD negative), (precision / 2 + 1) bytes; an even
 // precision starts with a zero nibble. At most 31 digits (16 bytes).
 // ---------------------------------------------------------------------------
-#define OS_CONV_OK         0
-#define OS_CONV_BAD_TEXT   (-1)
-#define OS_CONV_OVERFLOW   (-29881)
+#define OS_CONV_OK 0
+#define OS_CONV_BAD_TEXT (-1)
+#define OS_CONV_OVERFLOW (-29881)
 
 #ifdef __cplusplus
 #define OS_DEFAULT_ARG(value) = value
@@ -205,12 +204,11 @@ int osTextToLong(const char* text, uint32_t length, int32_t* out);
 // "." and exactly `scale` digits when scale > 0 (-12.50, 0.05). At most
 // precision + 3 bytes with the NUL; a smaller buffer gives OS_CONV_OVERFLOW;
 // a bad digit or sign nibble OS_CONV_BAD_TEXT.
-int osDecimalToText(const uint8_t* packed, uint16_t precision, uint16_t scale,
-                    char* out, uint32_t out_size);
+int osDecimalToText(const uint8_t* packed, uint16_t precision, uint16_t scale, char* out,
+                    uint32_t out_size);
 // The value with `digits` significant digits ("%.*g"; 0 means 17).
 // Infinity and NaN: OS_CONV_BAD_TEXT; buffer too small: OS_CONV_OVERFLOW.
-int osDoubleToText(double value, char* out, uint32_t out_size,
-                   uint32_t digits OS_DEFAULT_ARG(7));
+int osDoubleToText(double value, char* out, uint32_t out_size, uint32_t digits OS_DEFAULT_ARG(7));
 
 #ifdef __cplusplus
 }

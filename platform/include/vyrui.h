@@ -11,17 +11,17 @@ extern "C" {
 
 typedef void* UI_HWND;
 
-#define UI_MB_OK              0x00000000u
-#define UI_MB_OKCANCEL        0x00000001u
-#define UI_MB_YESNO           0x00000004u
-#define UI_MB_ICONSTOP        0x00000010u
-#define UI_MB_ICONQUESTION    0x00000020u
-#define UI_MB_SETFOREGROUND   0x00010000u
+#define UI_MB_OK 0x00000000u
+#define UI_MB_OKCANCEL 0x00000001u
+#define UI_MB_YESNO 0x00000004u
+#define UI_MB_ICONSTOP 0x00000010u
+#define UI_MB_ICONQUESTION 0x00000020u
+#define UI_MB_SETFOREGROUND 0x00010000u
 
-#define UI_IDOK      1
-#define UI_IDCANCEL  2
-#define UI_IDYES     6
-#define UI_IDNO      7
+#define UI_IDOK 1
+#define UI_IDCANCEL 2
+#define UI_IDYES 6
+#define UI_IDNO 7
 
 // Shows a message box; returns the button pressed (UI_IDOK ...), 0 on failure.
 // With no responder installed the default button is answered: UI_IDOK for an
@@ -37,8 +37,8 @@ void uiSetActiveWindow(UI_HWND window);
 
 // The responder answers a message box: it receives the text, caption and
 // style and returns the button. Null removes it.
-typedef int (*ui_message_box_responder)(void* context, const char* text,
-                                        const char* caption, uint32_t style);
+typedef int (*ui_message_box_responder)(void* context, const char* text, const char* caption,
+                                        uint32_t style);
 void uiSetMessageBoxResponder(ui_message_box_responder responder, void* context);
 
 #ifdef __cplusplus

@@ -69,7 +69,9 @@ std::string hostVarText(const rt_host_var& var) {
     return s;
 }
 
-void noLink(SQLCA* sqlca) { sqlcaSet(sqlca, RT_SQLCODE_NO_CONNECTION, "08003", {"no current link"}); }
+void noLink(SQLCA* sqlca) {
+    sqlcaSet(sqlca, RT_SQLCODE_NO_CONNECTION, "08003", {"no current link"});
+}
 
 // The package of a bound bind file as the server stores it. Static texts
 // get '?' for their input markers, and an EXECUTE's INTO clause of output
@@ -79,11 +81,11 @@ bool packageOfBindFile(const vyr_bind_file& file, PackageDef* pkg, std::string* 
     pkg->name = file.package;
     pkg->token = file.token;
     switch (file.isolation) {
-    case VYR_BIND_ISO_UR: pkg->isolation = 1; break;
-    case VYR_BIND_ISO_RS: pkg->isolation = 4; break;
-    case VYR_BIND_ISO_RR: pkg->isolation = 8; break;
-    case VYR_BIND_ISO_NC: pkg->isolation = 32; break;
-    default: pkg->isolation = 2; break;
+        case VYR_BIND_ISO_UR: pkg->isolation = 1; break;
+        case VYR_BIND_ISO_RS: pkg->isolation = 4; break;
+        case VYR_BIND_ISO_RR: pkg->isolation = 8; break;
+        case VYR_BIND_ISO_NC: pkg->isolation = 32; break;
+        default: pkg->isolation = 2; break;
     }
     if (file.kind == VYR_BIND_DYNAMIC) {
         pkg->sections_without_hold = file.nohold_last;
@@ -91,7 +93,7 @@ bool packageOfBindFile(const vyr_bind_file& file, PackageDef* pkg, std::string* 
     }
     pkg->sections_without_hold = 32767;
     for (const vyr_bind_section& section : file.sections) {
-        if (section.number == 0) continue;   // statements the runtime runs without a section
+        if (section.number == 0) continue;  // statements the runtime runs without a section
         std::vector<vyr_host_marker> markers;
         if (!vyr_scanHostMarkers(section.text, &markers, error)) return false;
         auto isOutput = [&](const std::string& name) {
@@ -162,7 +164,10 @@ ServerBackend::RecordPtr ServerBackend::find(uint32_t link) {
 template <class Work>
 void ServerBackend::run(const rt_request& req, SQLCA* sqlca, Work work) {
     RecordPtr rec = find(req.link);
-    if (!rec) { noLink(sqlca); return; }
+    if (!rec) {
+        noLink(sqlca);
+        return;
+    }
     Link& link = *rec->link;
     if (link.asyncOutstanding()) {
         link.pollAsync(sqlca);
@@ -176,7 +181,8 @@ void ServerBackend::run(const rt_request& req, SQLCA* sqlca, Work work) {
 }
 
 void ServerBackend::connect(const rt_connect_request& req, SQLCA* sqlca) {
-    Link* link = Link::connect(instancePath(), req.alias, req.user, req.password, req.exclusive, sqlca);
+    Link* link =
+        Link::connect(instancePath(), req.alias, req.user, req.password, req.exclusive, sqlca);
     if (link == nullptr) return;
     RecordPtr rec;
     try {
@@ -192,7 +198,10 @@ void ServerBackend::connect(const rt_connect_request& req, SQLCA* sqlca) {
 
 void ServerBackend::connectInfo(uint32_t, uint32_t link, SQLCA* sqlca) {
     RecordPtr rec = find(link);
-    if (!rec) { noLink(sqlca); return; }
+    if (!rec) {
+        noLink(sqlca);
+        return;
+    }
     rec->link->connectFacts(sqlca);
 }
 
@@ -213,10 +222,14 @@ void ServerBackend::defaultDatabaseInfo(uint32_t, SQLCA* sqlca) {
             break;
         }
     }
-    if (chosen == nullptr) { noLink(sqlca); return; }
+    if (chosen == nullptr) {
+        noLink(sqlca);
+        return;
+    }
     const rt_personality* p = rtFindPersonality(chosen->personality.c_str());
     if (p == nullptr) p = rtDefaultPersonality();
-    rtFillConnectSqlca(*p, osUser(), chosen->database.empty() ? chosen->alias : chosen->database, sqlca);
+    rtFillConnectSqlca(*p, osUser(), chosen->database.empty() ? chosen->alias : chosen->database,
+                       sqlca);
 }
 
 void ServerBackend::closeLink(uint32_t link, rt_close_reason reason, SQLCA* sqlca) {
@@ -243,7 +256,8 @@ void ServerBackend::prepare(const rt_request& req, SQLCA* sqlca) {
     cli_sqlda* in = sqldaOf(req, req.input_list);
     cli_program_id pgm = req.program;
     uint16_t section = req.section;
-    run(req, sqlca, [=](Link& l, SQLCA* ca) { return l.prepare(pgm, section, text.c_str(), out, in, ca); });
+    run(req, sqlca,
+        [=](Link& l, SQLCA* ca) { return l.prepare(pgm, section, text.c_str(), out, in, ca); });
 }
 
 void ServerBackend::describe(const rt_request& req, SQLCA* sqlca) {
@@ -256,7 +270,8 @@ void ServerBackend::describe(const rt_request& req, SQLCA* sqlca) {
 
 void ServerBackend::open(const rt_request& req, SQLCA* sqlca) {
     cli_sqlda* in = sqldaOf(req, req.input_list);
-    const rt_call_list* host_in = hostList(req, req.input_list != 0 ? req.input_list : CLI_LIST_INPUT);
+    const rt_call_list* host_in =
+        hostList(req, req.input_list != 0 ? req.input_list : CLI_LIST_INPUT);
     std::shared_ptr<HostSqlda> host;
     if (in == nullptr && host_in != nullptr) {
         host = std::make_shared<HostSqlda>(host_in->vars);
@@ -265,7 +280,9 @@ void ServerBackend::open(const rt_request& req, SQLCA* sqlca) {
     cli_program_id pgm = req.program;
     uint16_t section = req.section;
     bool reopen = req.reopen;
-    run(req, sqlca, [=](Link& l, SQLCA* ca) { return l.open(pgm, section, host ? host->get() : in, reopen, ca); });
+    run(req, sqlca, [=](Link& l, SQLCA* ca) {
+        return l.open(pgm, section, host ? host->get() : in, reopen, ca);
+    });
 }
 
 void ServerBackend::fetch(const rt_request& req, SQLCA* sqlca) {
@@ -281,12 +298,19 @@ void ServerBackend::fetch(const rt_request& req, SQLCA* sqlca) {
     if (!req.asynchronous) {
         // the hot path: no copies of the request
         RecordPtr rec = find(req.link);
-        if (!rec) { noLink(sqlca); return; }
-        if (rec->link->asyncOutstanding()) { rec->link->pollAsync(sqlca); return; }
+        if (!rec) {
+            noLink(sqlca);
+            return;
+        }
+        if (rec->link->asyncOutstanding()) {
+            rec->link->pollAsync(sqlca);
+            return;
+        }
         rec->link->fetch(pgm, section, out, sqlca);
         return;
     }
-    run(req, sqlca, [=](Link& l, SQLCA* ca) { return l.fetch(pgm, section, host ? host->get() : out, ca); });
+    run(req, sqlca,
+        [=](Link& l, SQLCA* ca) { return l.fetch(pgm, section, host ? host->get() : out, ca); });
 }
 
 void ServerBackend::close(const rt_request& req, SQLCA* sqlca) {
@@ -306,15 +330,22 @@ void ServerBackend::execute(const rt_request& req, SQLCA* sqlca) {
         if (host_in != nullptr) in = std::make_shared<HostSqlda>(host_in->vars);
         if (host_out != nullptr) out = std::make_shared<HostSqlda>(host_out->vars);
         run(req, sqlca, [=](Link& l, SQLCA* ca) {
-            return l.executeStatic(pgm, section, in ? in->get() : nullptr, out ? out->get() : nullptr, ca);
+            return l.executeStatic(pgm, section, in ? in->get() : nullptr,
+                                   out ? out->get() : nullptr, ca);
         });
         return;
     }
     cli_sqlda* in = sqldaOf(req, req.input_list);
     if (!req.asynchronous) {
         RecordPtr rec = find(req.link);
-        if (!rec) { noLink(sqlca); return; }
-        if (rec->link->asyncOutstanding()) { rec->link->pollAsync(sqlca); return; }
+        if (!rec) {
+            noLink(sqlca);
+            return;
+        }
+        if (rec->link->asyncOutstanding()) {
+            rec->link->pollAsync(sqlca);
+            return;
+        }
         rec->link->execute(pgm, section, in, sqlca);
         return;
     }
@@ -335,9 +366,13 @@ void ServerBackend::rollback(const rt_request& req, SQLCA* sqlca) {
     run(req, sqlca, [](Link& l, SQLCA* ca) { return l.rollback(ca); });
 }
 
-void ServerBackend::compound(const rt_request& req, std::vector<rt_diag_header>* diagnostics, SQLCA* sqlca) {
+void ServerBackend::compound(const rt_request& req, std::vector<rt_diag_header>* diagnostics,
+                             SQLCA* sqlca) {
     RecordPtr rec = find(req.link);
-    if (!rec) { noLink(sqlca); return; }
+    if (!rec) {
+        noLink(sqlca);
+        return;
+    }
     Link& link = *rec->link;
     auto deliver = [&](const std::vector<RowDiagnostic>& rows) {
         if (diagnostics == nullptr) return;
@@ -353,7 +388,8 @@ void ServerBackend::compound(const rt_request& req, std::vector<rt_diag_header>*
     }
     std::vector<CompoundEntry> entries;
     entries.reserve(req.compound.size());
-    for (const rt_compound_item& item : req.compound) entries.push_back({item.section, item.input_sqlda});
+    for (const rt_compound_item& item : req.compound)
+        entries.push_back({item.section, item.input_sqlda});
     cli_program_id pgm = req.program;
     bool atomic = req.atomic;
     if (!req.asynchronous) {
@@ -365,9 +401,11 @@ void ServerBackend::compound(const rt_request& req, std::vector<rt_diag_header>*
     rec->async_diagnostics.clear();
     rec->async_compound = true;
     LinkRecord* raw = rec.get();
-    link.startAsync([&link, raw, pgm, entries, atomic](SQLCA* ca) {
-        return link.compound(pgm, entries, atomic, ca, &raw->async_diagnostics);
-    }, sqlca);
+    link.startAsync(
+        [&link, raw, pgm, entries, atomic](SQLCA* ca) {
+            return link.compound(pgm, entries, atomic, ca, &raw->async_diagnostics);
+        },
+        sqlca);
 }
 
 void ServerBackend::interrupt(uint32_t, uint32_t link) {
@@ -382,20 +420,28 @@ bool ServerBackend::inUnitOfWork(uint32_t link) {
 
 void ServerBackend::call(const rt_request& req, SQLCA* sqlca) {
     RecordPtr rec = find(req.link);
-    if (!rec) { noLink(sqlca); return; }
+    if (!rec) {
+        noLink(sqlca);
+        return;
+    }
     if (rec->link->checkPackage(req.program, sqlca) != 0) return;
     const rt_call_list* names = hostList(req, CLI_LIST_INPUT);
-    std::string name = names != nullptr && !names->vars.empty() ? hostVarText(names->vars[0]) : std::string();
+    std::string name =
+        names != nullptr && !names->vars.empty() ? hostVarText(names->vars[0]) : std::string();
     // no stored procedures on this server yet
     sqlcaSet(sqlca, -440, "42884", {name, "PROCEDURE"});
 }
 
 void ServerBackend::freeLocator(const rt_request& req, SQLCA* sqlca) {
     RecordPtr rec = find(req.link);
-    if (!rec) { noLink(sqlca); return; }
+    if (!rec) {
+        noLink(sqlca);
+        return;
+    }
     if (rec->link->checkPackage(req.program, sqlca) != 0) return;
     const rt_call_list* list = hostList(req, req.input_list != 0 ? req.input_list : CLI_LIST_INPUT);
-    if (list == nullptr || list->vars.empty() || list->vars[0].data == nullptr || list->vars[0].length < 4) {
+    if (list == nullptr || list->vars.empty() || list->vars[0].data == nullptr ||
+        list->vars[0].length < 4) {
         sqlcaSet(sqlca, -313, "07001", {});
         return;
     }
@@ -406,7 +452,10 @@ void ServerBackend::freeLocator(const rt_request& req, SQLCA* sqlca) {
 
 void ServerBackend::bind(uint32_t, uint32_t link, const vyr_bind_file& file, SQLCA* sqlca) {
     RecordPtr rec = find(link);
-    if (!rec) { noLink(sqlca); return; }
+    if (!rec) {
+        noLink(sqlca);
+        return;
+    }
     PackageDef pkg;
     std::string error;
     if (!packageOfBindFile(file, &pkg, &error)) {
@@ -420,7 +469,8 @@ void ServerBackend::bind(uint32_t, uint32_t link, const vyr_bind_file& file, SQL
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (const auto& entry : links_)
-            if (entry.second->link->entry().file == rec->link->entry().file) others.push_back(entry.second);
+            if (entry.second->link->entry().file == rec->link->entry().file)
+                others.push_back(entry.second);
     }
     for (const RecordPtr& other : others) other->link->packageRebound(pkg.creator, pkg.name);
 }

@@ -31,7 +31,8 @@ public:
     void executeImmediate(const rt_request& req, SQLCA* sqlca) override;
     void commit(const rt_request& req, SQLCA* sqlca) override;
     void rollback(const rt_request& req, SQLCA* sqlca) override;
-    void compound(const rt_request& req, std::vector<rt_diag_header>* diagnostics, SQLCA* sqlca) override;
+    void compound(const rt_request& req, std::vector<rt_diag_header>* diagnostics,
+                  SQLCA* sqlca) override;
     void interrupt(uint32_t context, uint32_t link) override;
     bool inUnitOfWork(uint32_t link) override;
     void call(const rt_request& req, SQLCA* sqlca) override;

@@ -25,9 +25,11 @@ std::string databaseFilePath(const rt_db_dir_record& entry, const std::string& i
 std::string systemFilePath(const std::string& db_file);
 int createDatabaseFiles(const std::string& db_file, SQLCA* ca);
 int dropDatabaseFiles(const std::string& db_file, SQLCA* ca);
-int addUser(const std::string& db_file, const std::string& user, const std::string& password, SQLCA* ca);
+int addUser(const std::string& db_file, const std::string& user, const std::string& password,
+            SQLCA* ca);
 // 0 when the database has no users or the pair is right; -10002 otherwise.
-int checkUser(const std::string& db_file, const std::string& user, const std::string& password, bool* has_users);
+int checkUser(const std::string& db_file, const std::string& user, const std::string& password,
+              bool* has_users);
 
 // A bound package.
 struct StaticSection {
@@ -36,9 +38,9 @@ struct StaticSection {
 };
 struct PackageDef {
     std::string creator = "NULLID";
-    std::string name;              // up to 8 characters
-    std::string token;             // 8-byte consistency token
-    int isolation = 2;             // 1 UR, 2 CS, 4 RS, 8 RR, 32 NC
+    std::string name;   // up to 8 characters
+    std::string token;  // 8-byte consistency token
+    int isolation = 2;  // 1 UR, 2 CS, 4 RS, 8 RR, 32 NC
     uint16_t sections_without_hold = 296;
     std::vector<StaticSection> sections;
 };
@@ -46,6 +48,7 @@ struct PackageDef {
 // Binds (or rebinds) the package; never touches the database file itself.
 int bindPackage(const std::string& db_file, const PackageDef& pkg, SQLCA* ca);
 // Reads a bound package; false when it is not bound.
-bool readPackage(const std::string& db_file, const std::string& creator, const std::string& name, PackageDef& out);
+bool readPackage(const std::string& db_file, const std::string& creator, const std::string& name,
+                 PackageDef& out);
 
 }  // namespace vyrsrv

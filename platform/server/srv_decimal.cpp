@@ -1,10 +1,10 @@
 #include "srv_decimal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <vector>
 
 namespace vyrsrv {
@@ -27,12 +27,12 @@ std::string padded(const Decimal& d, int scale, size_t width) {
     return s;
 }
 
-int compareMagnitude(const std::string& a, const std::string& b) {   // same width
+int compareMagnitude(const std::string& a, const std::string& b) {  // same width
     int c = a.compare(b);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-std::string addMagnitude(const std::string& a, const std::string& b) {   // same width
+std::string addMagnitude(const std::string& a, const std::string& b) {  // same width
     std::string r(a.size() + 1, '0');
     int carry = 0;
     for (size_t i = a.size(); i-- > 0;) {
@@ -44,7 +44,7 @@ std::string addMagnitude(const std::string& a, const std::string& b) {   // same
     return r;
 }
 
-std::string subMagnitude(const std::string& a, const std::string& b) {   // a >= b, same width
+std::string subMagnitude(const std::string& a, const std::string& b) {  // a >= b, same width
     std::string r(a.size(), '0');
     int borrow = 0;
     for (size_t i = a.size(); i-- > 0;) {
@@ -58,7 +58,8 @@ std::string subMagnitude(const std::string& a, const std::string& b) {   // a >=
 
 Decimal addSigned(const Decimal& a, bool bneg, const Decimal& b) {
     int scale = a.scale > b.scale ? a.scale : b.scale;
-    size_t width = std::max(a.digits.size() + (scale - a.scale), b.digits.size() + (scale - b.scale));
+    size_t width =
+        std::max(a.digits.size() + (scale - a.scale), b.digits.size() + (scale - b.scale));
     std::string x = padded(a, scale, width), y = padded(b, scale, width);
     Decimal r;
     r.scale = scale;
@@ -84,14 +85,20 @@ bool parseDecimal(std::string_view s, Decimal& out) {
     while (n > i && s[n - 1] == ' ') --n;
     if (i >= n) return false;
     Decimal d;
-    if (s[i] == '+' || s[i] == '-') { d.negative = s[i] == '-'; ++i; }
+    if (s[i] == '+' || s[i] == '-') {
+        d.negative = s[i] == '-';
+        ++i;
+    }
     std::string digits;
     int scale = 0;
     bool any = false, point = false;
     for (; i < n; ++i) {
         char c = s[i];
-        if (c >= '0' && c <= '9') { digits += c; any = true; if (point) ++scale; }
-        else if (c == '.' && !point) point = true;
+        if (c >= '0' && c <= '9') {
+            digits += c;
+            any = true;
+            if (point) ++scale;
+        } else if (c == '.' && !point) point = true;
         else break;
     }
     if (!any) return false;
@@ -99,7 +106,10 @@ bool parseDecimal(std::string_view s, Decimal& out) {
     if (i < n && (s[i] == 'E' || s[i] == 'e')) {
         ++i;
         bool eneg = false;
-        if (i < n && (s[i] == '+' || s[i] == '-')) { eneg = s[i] == '-'; ++i; }
+        if (i < n && (s[i] == '+' || s[i] == '-')) {
+            eneg = s[i] == '-';
+            ++i;
+        }
         if (i >= n) return false;
         for (; i < n; ++i) {
             if (s[i] < '0' || s[i] > '9') return false;
@@ -110,7 +120,10 @@ bool parseDecimal(std::string_view s, Decimal& out) {
     }
     if (i != n) return false;
     long sc = scale - exp;
-    if (sc < 0) { digits.append(static_cast<size_t>(-sc), '0'); sc = 0; }
+    if (sc < 0) {
+        digits.append(static_cast<size_t>(-sc), '0');
+        sc = 0;
+    }
     if (sc > 400) return false;
     d.digits = digits;
     d.scale = static_cast<int>(sc);
@@ -138,7 +151,8 @@ bool decimalFromDouble(double v, Decimal& out) {
 std::string decimalToText(const Decimal& d) {
     std::string s = d.digits;
     if (d.scale > 0) {
-        if (s.size() <= static_cast<size_t>(d.scale)) s.insert(0, static_cast<size_t>(d.scale) + 1 - s.size(), '0');
+        if (s.size() <= static_cast<size_t>(d.scale))
+            s.insert(0, static_cast<size_t>(d.scale) + 1 - s.size(), '0');
         s.insert(s.size() - static_cast<size_t>(d.scale), ".");
     }
     if (d.negative && !d.isZero()) s.insert(0, "-");
@@ -148,13 +162,16 @@ std::string decimalToText(const Decimal& d) {
 int compareDecimal(const Decimal& a, const Decimal& b) {
     if (a.negative != b.negative) return a.negative ? -1 : 1;
     int scale = a.scale > b.scale ? a.scale : b.scale;
-    size_t width = std::max(a.digits.size() + (scale - a.scale), b.digits.size() + (scale - b.scale));
+    size_t width =
+        std::max(a.digits.size() + (scale - a.scale), b.digits.size() + (scale - b.scale));
     int c = compareMagnitude(padded(a, scale, width), padded(b, scale, width));
     return a.negative ? -c : c;
 }
 
 Decimal addDecimal(const Decimal& a, const Decimal& b) { return addSigned(a, b.negative, b); }
-Decimal subDecimal(const Decimal& a, const Decimal& b) { return addSigned(a, !b.negative && !b.isZero(), b); }
+Decimal subDecimal(const Decimal& a, const Decimal& b) {
+    return addSigned(a, !b.negative && !b.isZero(), b);
+}
 
 Decimal mulDecimal(const Decimal& a, const Decimal& b) {
     std::string r(a.digits.size() + b.digits.size(), '0');
@@ -162,7 +179,10 @@ Decimal mulDecimal(const Decimal& a, const Decimal& b) {
     for (size_t i = a.digits.size(); i-- > 0;)
         for (size_t j = b.digits.size(); j-- > 0;)
             acc[i + j + 1] += (a.digits[i] - '0') * (b.digits[j] - '0');
-    for (size_t k = acc.size(); k-- > 1;) { acc[k - 1] += acc[k] / 10; acc[k] %= 10; }
+    for (size_t k = acc.size(); k-- > 1;) {
+        acc[k - 1] += acc[k] / 10;
+        acc[k] %= 10;
+    }
     for (size_t k = 0; k < acc.size(); ++k) r[k] = static_cast<char>('0' + acc[k]);
     Decimal d;
     d.digits = r;
@@ -180,7 +200,10 @@ bool divDecimal(const Decimal& a, const Decimal& b, int scale, Decimal& out) {
     Decimal bb;
     bb.digits = b.digits;
     if (shift >= 0) num.append(static_cast<size_t>(shift), '0');
-    else num = num.size() > static_cast<size_t>(-shift) ? num.substr(0, num.size() - static_cast<size_t>(-shift)) : "0";
+    else
+        num = num.size() > static_cast<size_t>(-shift)
+                  ? num.substr(0, num.size() - static_cast<size_t>(-shift))
+                  : "0";
     // Long division on digit strings.
     std::string q;
     Decimal rem;
@@ -188,7 +211,10 @@ bool divDecimal(const Decimal& a, const Decimal& b, int scale, Decimal& out) {
         rem.digits += c;
         normalize(rem);
         int digit = 0;
-        while (compareDecimal(rem, bb) >= 0) { rem = subDecimal(rem, bb); ++digit; }
+        while (compareDecimal(rem, bb) >= 0) {
+            rem = subDecimal(rem, bb);
+            ++digit;
+        }
         q += static_cast<char>('0' + digit);
     }
     Decimal r;
@@ -255,7 +281,8 @@ bool packDecimal(const Decimal& d, int precision, int scale, uint8_t* out) {
     const int nbytes = precision / 2 + 1;
     std::memset(out, 0, static_cast<size_t>(nbytes));
     const int n = static_cast<int>(r.digits.size());
-    for (int k = 0; k < n; ++k) putPackedDigit(out, nbytes, k, r.digits[static_cast<size_t>(n - 1 - k)]);
+    for (int k = 0; k < n; ++k)
+        putPackedDigit(out, nbytes, k, r.digits[static_cast<size_t>(n - 1 - k)]);
     out[nbytes - 1] = static_cast<uint8_t>(out[nbytes - 1] | (r.negative ? 0xD : 0xC));
     return true;
 }
@@ -287,7 +314,10 @@ bool scanPlainDecimal(std::string_view s, PlainDecimal& out) {
     while (n > i && s[n - 1] == ' ') --n;
     if (i >= n) return false;
     out.negative = false;
-    if (s[i] == '+' || s[i] == '-') { out.negative = s[i] == '-'; ++i; }
+    if (s[i] == '+' || s[i] == '-') {
+        out.negative = s[i] == '-';
+        ++i;
+    }
     size_t int_begin = i;
     while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
     size_t int_end = i;
@@ -330,11 +360,16 @@ bool packPlainDecimal(const PlainDecimal& d, int precision, int scale, uint8_t* 
     if (significant != 0 && static_cast<int64_t>(significant) > precision) return false;
     const int nbytes = precision / 2 + 1;
     std::memset(out, 0, static_cast<size_t>(nbytes));
-    const int fraction = static_cast<int>(d.fraction.size() < static_cast<size_t>(scale) ? d.fraction.size() : static_cast<size_t>(scale));
-    for (int i = 0; i < fraction; ++i) putPackedDigit(out, nbytes, scale - 1 - i, d.fraction[static_cast<size_t>(i)]);
+    const int fraction = static_cast<int>(d.fraction.size() < static_cast<size_t>(scale)
+                                              ? d.fraction.size()
+                                              : static_cast<size_t>(scale));
+    for (int i = 0; i < fraction; ++i)
+        putPackedDigit(out, nbytes, scale - 1 - i, d.fraction[static_cast<size_t>(i)]);
     const int n = static_cast<int>(d.integer.size());
-    for (int i = 0; i < n; ++i) putPackedDigit(out, nbytes, scale + i, d.integer[static_cast<size_t>(n - 1 - i)]);
-    out[nbytes - 1] = static_cast<uint8_t>(out[nbytes - 1] | (d.negative && significant != 0 ? 0xD : 0xC));
+    for (int i = 0; i < n; ++i)
+        putPackedDigit(out, nbytes, scale + i, d.integer[static_cast<size_t>(n - 1 - i)]);
+    out[nbytes - 1] =
+        static_cast<uint8_t>(out[nbytes - 1] | (d.negative && significant != 0 ? 0xD : 0xC));
     return true;
 }
 

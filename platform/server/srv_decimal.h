@@ -10,11 +10,14 @@ namespace vyrsrv {
 
 struct Decimal {
     bool negative = false;
-    std::string digits = "0";   // no leading zeros, at least one digit
-    int scale = 0;              // digits after the decimal point
+    std::string digits = "0";  // no leading zeros, at least one digit
+    int scale = 0;             // digits after the decimal point
 
     bool isZero() const { return digits == "0"; }
-    int integerDigits() const { int n = static_cast<int>(digits.size()) - scale; return n > 0 ? n : 0; }
+    int integerDigits() const {
+        int n = static_cast<int>(digits.size()) - scale;
+        return n > 0 ? n : 0;
+    }
 };
 
 // Accepts [blanks][+|-]digits[.digits][E[+|-]digits][blanks]; false for any
@@ -23,7 +26,7 @@ bool parseDecimal(std::string_view text, Decimal& out);
 Decimal decimalFromInt(int64_t v);
 bool decimalFromDouble(double v, Decimal& out);
 
-std::string decimalToText(const Decimal& d);      // "-12.340"
+std::string decimalToText(const Decimal& d);  // "-12.340"
 int compareDecimal(const Decimal& a, const Decimal& b);
 Decimal addDecimal(const Decimal& a, const Decimal& b);
 Decimal subDecimal(const Decimal& a, const Decimal& b);
@@ -34,7 +37,7 @@ bool divDecimal(const Decimal& a, const Decimal& b, int scale, Decimal& out);
 Decimal rescaleDecimal(const Decimal& d, int scale);
 // Total significant digits needed at the given scale fit `precision`.
 bool fitsPrecision(const Decimal& d, int precision, int scale);
-bool decimalToInt64(const Decimal& d, int64_t& out);   // truncates; false when out of range
+bool decimalToInt64(const Decimal& d, int64_t& out);  // truncates; false when out of range
 double decimalToDouble(const Decimal& d);
 
 // Packed decimal: precision/2+1 bytes, sign nibble 0xC or 0xD. False when

@@ -17,7 +17,8 @@ public:
     virtual ~FunctionHost() = default;
     virtual std::string specialRegister(const std::string& name) = 0;
     // Row id of the cursor's current row; false with code and state set.
-    virtual bool cursorRowid(const std::string& cursor, int64_t& rowid, int& sqlcode, const char*& sqlstate) = 0;
+    virtual bool cursorRowid(const std::string& cursor, int64_t& rowid, int& sqlcode,
+                             const char*& sqlstate) = 0;
 };
 
 int registerServerFunctions(sqlite3* db, FunctionHost* host);

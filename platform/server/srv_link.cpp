@@ -23,7 +23,8 @@ std::string trimField(const char* p, size_t n) {
 }
 
 std::string upper(std::string s) {
-    for (char& c : s) if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     return s;
 }
 
@@ -59,19 +60,24 @@ Link* Link::connect(const std::string& instance, const std::string& alias, const
     return open(e, user, password, exclusive, ca);
 }
 
-Link* Link::open(const rt_db_dir_record& entry, const std::string& user, const std::string& password, bool exclusive, SQLCA* ca) {
+Link* Link::open(const rt_db_dir_record& entry, const std::string& user,
+                 const std::string& password, bool exclusive, SQLCA* ca) {
     sqlcaReset(ca);
     const rt_personality* pers = rtFindPersonality(entry.personality.c_str());
     if (!pers) pers = rtDefaultPersonality();
     std::memcpy(ca->sqlerrp, pers->sqlerrp, 8);
-    if (access(entry.file.c_str(), R_OK | W_OK) != 0 || access(systemFilePath(entry.file).c_str(), R_OK | W_OK) != 0) {
+    if (access(entry.file.c_str(), R_OK | W_OK) != 0 ||
+        access(systemFilePath(entry.file).c_str(), R_OK | W_OK) != 0) {
         sqlcaSet(ca, -1032, "57019", {entry.alias});
         return nullptr;
     }
     // one lock file per database: shared links and the exclusive one
     std::string lock_path = entry.file + ".lck";
     int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) { sqlcaSet(ca, -1032, "57019", {entry.alias}); return nullptr; }
+    if (fd < 0) {
+        sqlcaSet(ca, -1032, "57019", {entry.alias});
+        return nullptr;
+    }
     if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         ::close(fd);
         sqlcaSet(ca, -1035, "57019", {entry.alias});
@@ -79,14 +85,22 @@ Link* Link::open(const rt_db_dir_record& entry, const std::string& user, const s
     }
     bool has_users = false;
     int auth = checkUser(entry.file, upper(user), password, &has_users);
-    if (auth == -1032) { ::close(fd); sqlcaSet(ca, -1032, "57019", {entry.alias}); return nullptr; }
+    if (auth == -1032) {
+        ::close(fd);
+        sqlcaSet(ca, -1032, "57019", {entry.alias});
+        return nullptr;
+    }
     if (auth != 0 || (has_users && user.empty())) {
         ::close(fd);
         sqlcaSet(ca, -10002, "28000", {});
         return nullptr;
     }
     std::unique_ptr<Link> link(new (std::nothrow) Link());
-    if (!link) { ::close(fd); sqlcaSet(ca, -10003, "57011", {}); return nullptr; }
+    if (!link) {
+        ::close(fd);
+        sqlcaSet(ca, -10003, "57011", {});
+        return nullptr;
+    }
     link->lock_fd_ = fd;
     link->exclusive_ = exclusive;
     link->entry_ = entry;
@@ -96,10 +110,15 @@ Link* Link::open(const rt_db_dir_record& entry, const std::string& user, const s
         struct passwd* pw = getpwuid(getuid());
         link->user_ = upper(pw && pw->pw_name ? pw->pw_name : "USER");
     }
-    int rc = sqlite3_open_v2(entry.file.c_str(), &link->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(entry.file.c_str(), &link->db_,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     // setting up the link may meet another link's WAL start-up: wait for that
     if (rc == SQLITE_OK) sqlite3_busy_timeout(link->db_, 5000);
-    if (rc == SQLITE_OK) rc = sqlite3_exec(link->db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(
+            link->db_,
+            "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;", nullptr,
+            nullptr, nullptr);
     if (rc == SQLITE_OK) rc = registerServerFunctions(link->db_, link.get());
     if (rc != SQLITE_OK) {
         sqlcaFromSqlite(ca, link->db_, rc, {});
@@ -121,7 +140,10 @@ Link* Link::open(const rt_db_dir_record& entry, const std::string& user, const s
 }
 
 Link::~Link() {
-    if (async_thread_.joinable()) { interrupt(); async_thread_.join(); }
+    if (async_thread_.joinable()) {
+        interrupt();
+        async_thread_.join();
+    }
     closeCursors(false);
     for (auto& [name, pkg] : packages_)
         for (auto& s : pkg->sections)
@@ -133,7 +155,9 @@ Link::~Link() {
     if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
-int Link::progress(void* self) { return static_cast<Link*>(self)->interrupt_requested_.load(std::memory_order_relaxed) ? 1 : 0; }
+int Link::progress(void* self) {
+    return static_cast<Link*>(self)->interrupt_requested_.load(std::memory_order_relaxed) ? 1 : 0;
+}
 
 void Link::stamp(SQLCA* ca) const {
     sqlcaReset(ca);
@@ -158,7 +182,8 @@ int Link::reset(SQLCA* ca) {
 // --- packages and sections ------------------------------------------------------
 
 Link::PackageState* Link::package(const cli_program_id& pgm) {
-    if (last_package_ && last_package_->bound && std::memcmp(last_id_, pgm.creator, 24) == 0) return last_package_;
+    if (last_package_ && last_package_->bound && std::memcmp(last_id_, pgm.creator, 24) == 0)
+        return last_package_;
     PackageState* p = lookupPackage(pgm);
     if (p->bound && std::memcmp(p->def.token.data(), pgm.token, 8) == 0) {
         last_package_ = p;
@@ -176,13 +201,17 @@ Link::PackageState* Link::lookupPackage(const cli_program_id& pgm) {
         return it->second.get();
     // not cached, or the token differs: read the bound package again
     PackageDef def;
-    bool bound = readPackage(entry_.file, trimField(pgm.creator, 8), trimField(pgm.package, 8), def);
+    bool bound =
+        readPackage(entry_.file, trimField(pgm.creator, 8), trimField(pgm.package, 8), def);
     if (it == packages_.end()) it = packages_.emplace(key, std::make_unique<PackageState>()).first;
     PackageState* p = it->second.get();
     if (bound && p->bound && p->def.token != def.token) {
         // rebound with a new token: sections prepared under the old one go
         for (auto& s : p->sections)
-            if (s) { if (s->stmt) sqlite3_finalize(s->stmt); s.reset(); }
+            if (s) {
+                if (s->stmt) sqlite3_finalize(s->stmt);
+                s.reset();
+            }
     }
     p->bound = bound;
     p->reread = false;
@@ -255,15 +284,21 @@ std::string Link::specialRegister(const std::string& name) {
         time_t secs = tv.tv_sec;
         localtime_r(&secs, &tm);
         char buf[96];
-        if (name == "DATE") std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-        else if (name == "TIME") std::snprintf(buf, sizeof buf, "%02d.%02d.%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-        else std::snprintf(buf, sizeof buf, "%04d-%02d-%02d-%02d.%02d.%02d.%06ld", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                           tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<long>(tv.tv_usec));
+        if (name == "DATE")
+            std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                          tm.tm_mday);
+        else if (name == "TIME")
+            std::snprintf(buf, sizeof buf, "%02d.%02d.%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+        else
+            std::snprintf(buf, sizeof buf, "%04d-%02d-%02d-%02d.%02d.%02d.%06ld", tm.tm_year + 1900,
+                          tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                          static_cast<long>(tv.tv_usec));
         return buf;
     }
     if (name == "USER") return user_;
     if (name == "SERVER") return entry_.database.empty() ? entry_.alias : entry_.database;
-    if (name == "SQLID" || name == "PATH") return registers_[name == "SQLID" ? "SCHEMA" : "FUNCTION PATH"];
+    if (name == "SQLID" || name == "PATH")
+        return registers_[name == "SQLID" ? "SCHEMA" : "FUNCTION PATH"];
     if (name == "TIMEZONE") {
         std::time_t now = std::time(nullptr);
         std::tm tm{};
@@ -278,16 +313,23 @@ std::string Link::specialRegister(const std::string& name) {
 }
 
 int Link::setRegister(const std::string& raw_name, const std::string& raw_value, SQLCA* ca) {
-    static const char* const known[] = {"SCHEMA", "FUNCTION PATH", "DEGREE", "EXPLAIN MODE", "EXPLAIN SNAPSHOT",
-                                        "QUERY OPTIMIZATION", "PACKAGESET", "LOCK TIMEOUT", "ISOLATION", "REFRESH AGE"};
+    static const char* const known[] = {"SCHEMA",       "FUNCTION PATH",    "DEGREE",
+                                        "EXPLAIN MODE", "EXPLAIN SNAPSHOT", "QUERY OPTIMIZATION",
+                                        "PACKAGESET",   "LOCK TIMEOUT",     "ISOLATION",
+                                        "REFRESH AGE"};
     std::string name = raw_name;
     bool ok = false;
-    for (const char* k : known) if (name == k) ok = true;
-    if (!ok) { sqlcaSet(ca, -104, "42601", {name.empty() ? "SET" : name, ""}); return ca->sqlcode; }
+    for (const char* k : known)
+        if (name == k) ok = true;
+    if (!ok) {
+        sqlcaSet(ca, -104, "42601", {name.empty() ? "SET" : name, ""});
+        return ca->sqlcode;
+    }
     std::string value = raw_value;
     if (value == "USER" || value == "CURRENTUSER") value = user_;
     if (name == "QUERY OPTIMIZATION") {
-        if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos || std::atoi(value.c_str()) > 9) {
+        if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos ||
+            std::atoi(value.c_str()) > 9) {
             sqlcaSet(ca, -5012, "42815", {value});
             ca->sqlcode = -171;
             return ca->sqlcode;
@@ -302,68 +344,102 @@ int Link::setRegister(const std::string& raw_name, const std::string& raw_value,
 DeclType Link::resolveHint(const TypeHint& h, const Translation& tr) const {
     DeclType none;
     switch (h.kind) {
-    case TypeHint::Kind::Known: return h.type;
-    case TypeHint::Kind::Column: {
-        for (const TableRef& ref : tr.from_tables) {
-            if (!h.qualifier.empty() && h.qualifier != ref.alias && h.qualifier != ref.table) continue;
-            const char* decl = nullptr;
-            const char* coll = nullptr;
-            int notnull = 0, pk = 0, autoinc = 0;
-            if (sqlite3_table_column_metadata(db_, nullptr, ref.table.c_str(), h.name.c_str(), &decl, &coll, &notnull, &pk, &autoinc) == SQLITE_OK) {
-                DeclType t = decodeSqliteType(decl);
-                t.not_null = notnull != 0;
-                return t;
+        case TypeHint::Kind::Known: return h.type;
+        case TypeHint::Kind::Column: {
+            for (const TableRef& ref : tr.from_tables) {
+                if (!h.qualifier.empty() && h.qualifier != ref.alias && h.qualifier != ref.table)
+                    continue;
+                const char* decl = nullptr;
+                const char* coll = nullptr;
+                int notnull = 0, pk = 0, autoinc = 0;
+                if (sqlite3_table_column_metadata(db_, nullptr, ref.table.c_str(), h.name.c_str(),
+                                                  &decl, &coll, &notnull, &pk,
+                                                  &autoinc) == SQLITE_OK) {
+                    DeclType t = decodeSqliteType(decl);
+                    t.not_null = notnull != 0;
+                    return t;
+                }
             }
+            return none;
         }
-        return none;
-    }
-    case TypeHint::Kind::SameAs: return h.args.empty() ? none : resolveHint(h.args[0], tr);
-    case TypeHint::Kind::Aggregate: {
-        DeclType a = h.args.empty() ? none : resolveHint(h.args[0], tr);
-        a.not_null = false;
-        if (h.func == "MIN" || h.func == "MAX") return a;
-        if (a.id == TypeId::Decimal) {
-            if (h.func == "SUM") a.precision = 31;
-            else { a.scale = static_cast<uint8_t>(std::min(31, std::max<int>(a.scale, 31 - a.precision + a.scale))); a.precision = 31; }
+        case TypeHint::Kind::SameAs: return h.args.empty() ? none : resolveHint(h.args[0], tr);
+        case TypeHint::Kind::Aggregate: {
+            DeclType a = h.args.empty() ? none : resolveHint(h.args[0], tr);
+            a.not_null = false;
+            if (h.func == "MIN" || h.func == "MAX") return a;
+            if (a.id == TypeId::Decimal) {
+                if (h.func == "SUM") a.precision = 31;
+                else {
+                    a.scale = static_cast<uint8_t>(
+                        std::min(31, std::max<int>(a.scale, 31 - a.precision + a.scale)));
+                    a.precision = 31;
+                }
+                return a;
+            }
+            if (a.id == TypeId::SmallInt) a.id = TypeId::Integer;
             return a;
         }
-        if (a.id == TypeId::SmallInt) a.id = TypeId::Integer;
-        return a;
-    }
-    case TypeHint::Kind::Binary: {
-        DeclType a = resolveHint(h.args[0], tr), b = resolveHint(h.args[1], tr);
-        if (a.id == TypeId::Unknown) return b.id == TypeId::Unknown || !b.isNumeric() ? none : b;
-        if (b.id == TypeId::Unknown) return a.isNumeric() ? a : none;
-        auto asDec = [](DeclType t) {
-            if (t.id == TypeId::SmallInt) { t.precision = 5; t.scale = 0; }
-            else if (t.id == TypeId::Integer) { t.precision = 10; t.scale = 0; }
-            else if (t.id == TypeId::BigInt) { t.precision = 19; t.scale = 0; }
-            t.id = TypeId::Decimal;
-            return t;
-        };
-        DeclType r;
-        if (a.id == TypeId::Double || a.id == TypeId::Real || b.id == TypeId::Double || b.id == TypeId::Real) { r.id = TypeId::Double; return r; }
-        if (a.id == TypeId::Decimal || b.id == TypeId::Decimal) {
-            DeclType x = asDec(a), y = asDec(b);
-            r.id = TypeId::Decimal;
-            int p, s;
-            if (h.op == '+' || h.op == '-') { s = std::max(x.scale, y.scale); p = std::max(x.precision - x.scale, y.precision - y.scale) + s + 1; }
-            else if (h.op == '*') { s = x.scale + y.scale; p = x.precision + y.precision; }
-            else { p = 31; s = std::max(0, 31 - x.precision + x.scale - y.scale); }
-            if (s > 31) s = 31;
-            if (p > 31) p = 31;
-            if (p < s) p = s;
-            if (p < 1) p = 1;
-            r.precision = static_cast<uint8_t>(p);
-            r.scale = static_cast<uint8_t>(s);
-            return r;
+        case TypeHint::Kind::Binary: {
+            DeclType a = resolveHint(h.args[0], tr), b = resolveHint(h.args[1], tr);
+            if (a.id == TypeId::Unknown)
+                return b.id == TypeId::Unknown || !b.isNumeric() ? none : b;
+            if (b.id == TypeId::Unknown) return a.isNumeric() ? a : none;
+            auto asDec = [](DeclType t) {
+                if (t.id == TypeId::SmallInt) {
+                    t.precision = 5;
+                    t.scale = 0;
+                } else if (t.id == TypeId::Integer) {
+                    t.precision = 10;
+                    t.scale = 0;
+                } else if (t.id == TypeId::BigInt) {
+                    t.precision = 19;
+                    t.scale = 0;
+                }
+                t.id = TypeId::Decimal;
+                return t;
+            };
+            DeclType r;
+            if (a.id == TypeId::Double || a.id == TypeId::Real || b.id == TypeId::Double ||
+                b.id == TypeId::Real) {
+                r.id = TypeId::Double;
+                return r;
+            }
+            if (a.id == TypeId::Decimal || b.id == TypeId::Decimal) {
+                DeclType x = asDec(a), y = asDec(b);
+                r.id = TypeId::Decimal;
+                int p, s;
+                if (h.op == '+' || h.op == '-') {
+                    s = std::max(x.scale, y.scale);
+                    p = std::max(x.precision - x.scale, y.precision - y.scale) + s + 1;
+                } else if (h.op == '*') {
+                    s = x.scale + y.scale;
+                    p = x.precision + y.precision;
+                } else {
+                    p = 31;
+                    s = std::max(0, 31 - x.precision + x.scale - y.scale);
+                }
+                if (s > 31) s = 31;
+                if (p > 31) p = 31;
+                if (p < s) p = s;
+                if (p < 1) p = 1;
+                r.precision = static_cast<uint8_t>(p);
+                r.scale = static_cast<uint8_t>(s);
+                return r;
+            }
+            if (a.id == TypeId::BigInt || b.id == TypeId::BigInt) {
+                r.id = TypeId::BigInt;
+                return r;
+            }
+            if (a.isNumeric() && b.isNumeric()) {
+                r.id = TypeId::Integer;
+                return r;
+            }
+            if ((a.id == TypeId::Date || a.id == TypeId::Timestamp || a.id == TypeId::Time) &&
+                h.op == '+')
+                return a;
+            return none;
         }
-        if (a.id == TypeId::BigInt || b.id == TypeId::BigInt) { r.id = TypeId::BigInt; return r; }
-        if (a.isNumeric() && b.isNumeric()) { r.id = TypeId::Integer; return r; }
-        if ((a.id == TypeId::Date || a.id == TypeId::Timestamp || a.id == TypeId::Time) && h.op == '+') return a;
-        return none;
-    }
-    case TypeHint::Kind::Unknown: break;
+        case TypeHint::Kind::Unknown: break;
     }
     return none;
 }
@@ -384,24 +460,32 @@ void Link::describeColumns(Section& s) {
             const char* d2 = nullptr;
             const char* coll = nullptr;
             int notnull = 0, pk = 0, autoinc = 0;
-            if (sqlite3_table_column_metadata(db_, sqlite3_column_database_name(s.stmt, i), table, origin, &d2, &coll, &notnull, &pk, &autoinc) == SQLITE_OK)
+            if (sqlite3_table_column_metadata(db_, sqlite3_column_database_name(s.stmt, i), table,
+                                              origin, &d2, &coll, &notnull, &pk,
+                                              &autoinc) == SQLITE_OK)
                 nullable = notnull == 0;
         }
         bool hints_usable = !s.tr.select_star && static_cast<size_t>(i) < s.tr.select_hints.size();
         if (c.decl.id == TypeId::Unknown && hints_usable) {
             c.decl = resolveHint(s.tr.select_hints[static_cast<size_t>(i)], s.tr);
-            if (s.tr.select_hints[static_cast<size_t>(i)].kind == TypeHint::Kind::Known && c.decl.id == TypeId::Integer &&
+            if (s.tr.select_hints[static_cast<size_t>(i)].kind == TypeHint::Kind::Known &&
+                c.decl.id == TypeId::Integer &&
                 !s.tr.select_hints[static_cast<size_t>(i)].type.not_null) {
                 // COUNT and literals never give null
             }
         }
-        if (c.decl.id == TypeId::Unknown) { c.decl.id = TypeId::VarChar; c.decl.length = 254; }
+        if (c.decl.id == TypeId::Unknown) {
+            c.decl.id = TypeId::VarChar;
+            c.decl.length = 254;
+        }
         SqldaDescription d = describeType(c.decl, code_page_);
         c.sqltype = static_cast<int16_t>(d.sqltype | (nullable ? 1 : 0));
         c.sqllen = d.sqllen;
         c.code_page = d.code_page;
         c.lob_length = d.lob_length;
-        std::string alias = hints_usable && static_cast<size_t>(i) < s.tr.select_aliases.size() ? s.tr.select_aliases[static_cast<size_t>(i)] : "";
+        std::string alias = hints_usable && static_cast<size_t>(i) < s.tr.select_aliases.size()
+                                ? s.tr.select_aliases[static_cast<size_t>(i)]
+                                : "";
         if (!alias.empty()) c.name = alias;
         else if (origin) c.name = sqlite3_column_name(s.stmt, i);
         else c.name = std::to_string(i + 1);
@@ -412,7 +496,8 @@ void Link::describeColumns(Section& s) {
 int Link::fillOutput(const Section& s, cli_sqlda* out, SQLCA* ca) const {
     int n = static_cast<int>(s.columns.size());
     bool lob = false;
-    for (const Column& c : s.columns) if (isLobSqlType(c.sqltype)) lob = true;
+    for (const Column& c : s.columns)
+        if (isLobSqlType(c.sqltype)) lob = true;
     out->sqld = static_cast<int16_t>(n);
     out->sqldaid[6] = lob ? '2' : ' ';
     int needed = lob ? 2 * n : n;
@@ -452,20 +537,26 @@ void Link::fillInput(const Section& s, cli_sqlda* in) const {
             sqlite3_stmt* probe = nullptr;
             std::string q = "SELECT * FROM \"" + s.tr.target_table + "\"";
             if (sqlite3_prepare_v2(db_, q.c_str(), -1, &probe, nullptr) == SQLITE_OK)
-                for (int i = 0; i < sqlite3_column_count(probe); ++i) cols.push_back(sqlite3_column_name(probe, i));
+                for (int i = 0; i < sqlite3_column_count(probe); ++i)
+                    cols.push_back(sqlite3_column_name(probe, i));
             sqlite3_finalize(probe);
         }
         for (int i = 0; i < n && static_cast<size_t>(i) < cols.size(); ++i) {
             const char* decl = nullptr;
             const char* coll = nullptr;
             int nn = 0, pk = 0, ai = 0;
-            if (sqlite3_table_column_metadata(db_, nullptr, s.tr.target_table.c_str(), cols[static_cast<size_t>(i)].c_str(), &decl, &coll, &nn, &pk, &ai) == SQLITE_OK)
+            if (sqlite3_table_column_metadata(db_, nullptr, s.tr.target_table.c_str(),
+                                              cols[static_cast<size_t>(i)].c_str(), &decl, &coll,
+                                              &nn, &pk, &ai) == SQLITE_OK)
                 types[static_cast<size_t>(i)] = decodeSqliteType(decl);
         }
     }
     for (int i = 0; i < n; ++i) {
         DeclType t = types[static_cast<size_t>(i)];
-        if (t.id == TypeId::Unknown) { t.id = TypeId::VarChar; t.length = 254; }
+        if (t.id == TypeId::Unknown) {
+            t.id = TypeId::VarChar;
+            t.length = 254;
+        }
         SqldaDescription d = describeType(t, code_page_);
         cli_sqlvar& v = in->sqlvar[i];
         v.sqltype = static_cast<int16_t>(d.sqltype | 1);
@@ -480,34 +571,44 @@ void Link::fillInput(const Section& s, cli_sqlda* in) const {
 
 int Link::prepareSection(PackageState* pkg, Section& s, const char* text, SQLCA* ca) {
     (void)pkg;
-    if (s.stmt) { sqlite3_finalize(s.stmt); s.stmt = nullptr; }
+    if (s.stmt) {
+        sqlite3_finalize(s.stmt);
+        s.stmt = nullptr;
+    }
     s.prepared = false;
     s.columns.clear();
     s.visible = 0;
     s.tr = translateSql(text ? text : "");
     const Translation& tr = s.tr;
-    if (!tr.ok) { sqlcaSet(ca, tr.sqlcode, tr.sqlstate.c_str(), {tr.token, ""}); return ca->sqlcode; }
-    switch (tr.kind) {
-    case StmtKind::SetRegister: case StmtKind::Commit: case StmtKind::Rollback: case StmtKind::NoOp:
-        s.prepared = true;
-        return 0;
-    case StmtKind::Call:
-        sqlcaSet(ca, -440, "42884", {tr.token, "PROCEDURE"});
+    if (!tr.ok) {
+        sqlcaSet(ca, tr.sqlcode, tr.sqlstate.c_str(), {tr.token, ""});
         return ca->sqlcode;
-    default: break;
     }
-    int rc = sqlite3_prepare_v3(db_, tr.sql.c_str(), static_cast<int>(tr.sql.size()), SQLITE_PREPARE_PERSISTENT, &s.stmt, nullptr);
+    switch (tr.kind) {
+        case StmtKind::SetRegister:
+        case StmtKind::Commit:
+        case StmtKind::Rollback:
+        case StmtKind::NoOp: s.prepared = true; return 0;
+        case StmtKind::Call:
+            sqlcaSet(ca, -440, "42884", {tr.token, "PROCEDURE"});
+            return ca->sqlcode;
+        default: break;
+    }
+    int rc = sqlite3_prepare_v3(db_, tr.sql.c_str(), static_cast<int>(tr.sql.size()),
+                                SQLITE_PREPARE_PERSISTENT, &s.stmt, nullptr);
     // reading the schema is no lock conflict of user data: a brief retry
     for (int tries = 0; (rc & 0xff) == SQLITE_BUSY && tries < 200; ++tries) {
         usleep(1000);
-        rc = sqlite3_prepare_v3(db_, tr.sql.c_str(), static_cast<int>(tr.sql.size()), SQLITE_PREPARE_PERSISTENT, &s.stmt, nullptr);
+        rc = sqlite3_prepare_v3(db_, tr.sql.c_str(), static_cast<int>(tr.sql.size()),
+                                SQLITE_PREPARE_PERSISTENT, &s.stmt, nullptr);
     }
     if (rc != SQLITE_OK && tr.hidden_rowid) {
         // a view or a table without row ids: no positioned update through it
         sqlite3_finalize(s.stmt);
         s.stmt = nullptr;
         s.tr.hidden_rowid = false;
-        rc = sqlite3_prepare_v3(db_, tr.sql_plain.c_str(), static_cast<int>(tr.sql_plain.size()), SQLITE_PREPARE_PERSISTENT, &s.stmt, nullptr);
+        rc = sqlite3_prepare_v3(db_, tr.sql_plain.c_str(), static_cast<int>(tr.sql_plain.size()),
+                                SQLITE_PREPARE_PERSISTENT, &s.stmt, nullptr);
     }
     if (rc != SQLITE_OK) {
         sqlcaFromSqlite(ca, db_, rc, {});
@@ -515,19 +616,29 @@ int Link::prepareSection(PackageState* pkg, Section& s, const char* text, SQLCA*
         s.stmt = nullptr;
         return ca->sqlcode;
     }
-    if (!s.stmt) { sqlcaSet(ca, -198, "42617", {}); return ca->sqlcode; }
+    if (!s.stmt) {
+        sqlcaSet(ca, -198, "42617", {});
+        return ca->sqlcode;
+    }
     s.prepared = true;
     if (tr.kind == StmtKind::Query || sqlite3_column_count(s.stmt) > 0) describeColumns(s);
     return 0;
 }
 
-int Link::prepare(const cli_program_id& pgm, uint16_t number, const char* text, cli_sqlda* out, cli_sqlda* in, SQLCA* ca) {
+int Link::prepare(const cli_program_id& pgm, uint16_t number, const char* text, cli_sqlda* out,
+                  cli_sqlda* in, SQLCA* ca) {
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
     PackageState* pkg = beginCall(pgm, ca);
     if (pkg == nullptr) return ca->sqlcode;
     Section* s = section(pkg, number, true);
-    if (!s) { sqlcaSet(ca, -514, "26501", {std::to_string(number)}); return ca->sqlcode; }
-    if (s->open) { sqlcaSet(ca, -519, "24506", {std::to_string(number)}); return ca->sqlcode; }
+    if (!s) {
+        sqlcaSet(ca, -514, "26501", {std::to_string(number)});
+        return ca->sqlcode;
+    }
+    if (s->open) {
+        sqlcaSet(ca, -519, "24506", {std::to_string(number)});
+        return ca->sqlcode;
+    }
     if (prepareSection(pkg, *s, text, ca)) return ca->sqlcode;
     if (s->tr.kind == StmtKind::Query) {
         int tables = static_cast<int>(s->tr.from_tables.size());
@@ -536,21 +647,31 @@ int Link::prepare(const cli_program_id& pgm, uint16_t number, const char* text, 
     }
     if (out) {
         if (s->visible > 0 || s->tr.kind == StmtKind::Query) fillOutput(*s, out, ca);
-        else { out->sqld = 0; out->sqldaid[6] = ' '; }
+        else {
+            out->sqld = 0;
+            out->sqldaid[6] = ' ';
+        }
     }
     if (in) fillInput(*s, in);
     return ca->sqlcode;
 }
 
-int Link::describe(const cli_program_id& pgm, uint16_t number, cli_sqlda* out, cli_sqlda* in, SQLCA* ca) {
+int Link::describe(const cli_program_id& pgm, uint16_t number, cli_sqlda* out, cli_sqlda* in,
+                   SQLCA* ca) {
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
     PackageState* pkg = beginCall(pgm, ca, false);
     if (pkg == nullptr) return ca->sqlcode;
     Section* s = section(pkg, number, false);
-    if (!s || !s->prepared) { sqlcaSet(ca, -518, "07003", {}); return ca->sqlcode; }
+    if (!s || !s->prepared) {
+        sqlcaSet(ca, -518, "07003", {});
+        return ca->sqlcode;
+    }
     if (out) {
         if (s->visible > 0 || s->tr.kind == StmtKind::Query) fillOutput(*s, out, ca);
-        else { out->sqld = 0; out->sqldaid[6] = ' '; }
+        else {
+            out->sqld = 0;
+            out->sqldaid[6] = ' ';
+        }
     }
     if (in) fillInput(*s, in);
     return ca->sqlcode;
@@ -560,7 +681,10 @@ bool Link::beginWork(SQLCA* ca) {
     syncTransactionState();
     if (in_txn_) return true;
     int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) { sqlcaFromSqlite(ca, db_, rc, {}); return false; }
+    if (rc != SQLITE_OK) {
+        sqlcaFromSqlite(ca, db_, rc, {});
+        return false;
+    }
     in_txn_ = true;
     return true;
 }
@@ -604,10 +728,15 @@ void Link::stepFailed(int rc, SQLCA* ca, const ErrorContext& ctx) {
 bool Link::bindInput(Section& s, cli_sqlda* in, SQLCA* ca, bool in_place) {
     int n = sqlite3_bind_parameter_count(s.stmt);
     if (n == 0) return true;
-    if (!in || in->sqld < n) { sqlcaSet(ca, -313, "07001", {}); return false; }
-    if (in_place && s.bound_text.size() < static_cast<size_t>(n)) s.bound_text.resize(static_cast<size_t>(n));
+    if (!in || in->sqld < n) {
+        sqlcaSet(ca, -313, "07001", {});
+        return false;
+    }
+    if (in_place && s.bound_text.size() < static_cast<size_t>(n))
+        s.bound_text.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
-        if (!bindSqlvar(s.stmt, in, i, locators_, ca, in_place ? &s.bound_text[static_cast<size_t>(i)] : nullptr))
+        if (!bindSqlvar(s.stmt, in, i, locators_, ca,
+                        in_place ? &s.bound_text[static_cast<size_t>(i)] : nullptr))
             return false;
     return true;
 }
@@ -617,17 +746,29 @@ int Link::open(const cli_program_id& pgm, uint16_t number, cli_sqlda* in, bool r
     PackageState* pkg = beginCall(pgm, ca);
     if (pkg == nullptr) return ca->sqlcode;
     Section* s = section(pkg, number, false);
-    if (!s || !s->prepared) { sqlcaSet(ca, -514, "26501", {"SQLCUR" + std::to_string(number)}); return ca->sqlcode; }
-    if (!s->stmt || s->visible == 0) { sqlcaSet(ca, -517, "07005", {}); return ca->sqlcode; }
+    if (!s || !s->prepared) {
+        sqlcaSet(ca, -514, "26501", {"SQLCUR" + std::to_string(number)});
+        return ca->sqlcode;
+    }
+    if (!s->stmt || s->visible == 0) {
+        sqlcaSet(ca, -517, "07005", {});
+        return ca->sqlcode;
+    }
     if (s->open) {
-        if (!reopen) { sqlcaSet(ca, -502, "24502", {}); return ca->sqlcode; }
+        if (!reopen) {
+            sqlcaSet(ca, -502, "24502", {});
+            return ca->sqlcode;
+        }
         sqlite3_reset(s->stmt);
         s->open = false;
     }
     if (!beginWork(ca)) return ca->sqlcode;
     sqlite3_reset(s->stmt);
     sqlite3_clear_bindings(s->stmt);
-    if (!bindInput(*s, in, ca)) { sqlite3_clear_bindings(s->stmt); return ca->sqlcode; }
+    if (!bindInput(*s, in, ca)) {
+        sqlite3_clear_bindings(s->stmt);
+        return ca->sqlcode;
+    }
     s->open = true;
     s->at_end = false;
     s->positioned = false;
@@ -639,14 +780,22 @@ int Link::fetch(const cli_program_id& pgm, uint16_t number, cli_sqlda* out, SQLC
     PackageState* pkg = beginCall(pgm, ca);
     if (pkg == nullptr) return ca->sqlcode;
     Section* s = section(pkg, number, false);
-    if (!s || !s->open) { sqlcaSet(ca, -501, "24501", {}); return ca->sqlcode; }
-    if (s->at_end) { sqlcaSet(ca, 100, "02000", {}); return 100; }
+    if (!s || !s->open) {
+        sqlcaSet(ca, -501, "24501", {});
+        return ca->sqlcode;
+    }
+    if (s->at_end) {
+        sqlcaSet(ca, 100, "02000", {});
+        return 100;
+    }
     int rc = sqlite3_step(s->stmt);
     if (rc == SQLITE_ROW) {
         s->positioned = true;
         int n = out ? std::min<int>(out->sqld, s->visible) : 0;
         for (int i = 0; i < n; ++i)
-            if (!storeColumn(s->stmt, i, s->columns[static_cast<size_t>(i)].decl, out, i, locators_, ca)) return ca->sqlcode;
+            if (!storeColumn(s->stmt, i, s->columns[static_cast<size_t>(i)].decl, out, i, locators_,
+                             ca))
+                return ca->sqlcode;
         if (ca->sqlwarn[1] == 'W') std::memcpy(ca->sqlstate, "01004", 5);
         return 0;
     }
@@ -660,7 +809,10 @@ int Link::fetch(const cli_program_id& pgm, uint16_t number, cli_sqlda* out, SQLC
     stepFailed(rc, ca, {});
     if (ca->sqlcode == -952 || (rc & 0xff) == SQLITE_BUSY) {
         // the cursor cannot go on after an interrupt
-        if (s->open) { sqlite3_reset(s->stmt); s->open = false; }
+        if (s->open) {
+            sqlite3_reset(s->stmt);
+            s->open = false;
+        }
     }
     return ca->sqlcode;
 }
@@ -670,7 +822,10 @@ int Link::close(const cli_program_id& pgm, uint16_t number, SQLCA* ca) {
     PackageState* pkg = beginCall(pgm, ca, false);
     if (pkg == nullptr) return ca->sqlcode;
     Section* s = section(pkg, number, false);
-    if (!s || !s->open) { sqlcaSet(ca, -501, "24501", {}); return ca->sqlcode; }
+    if (!s || !s->open) {
+        sqlcaSet(ca, -501, "24501", {});
+        return ca->sqlcode;
+    }
     sqlite3_reset(s->stmt);
     sqlite3_clear_bindings(s->stmt);
     s->open = false;
@@ -681,27 +836,38 @@ int Link::close(const cli_program_id& pgm, uint16_t number, SQLCA* ca) {
 
 int Link::runSpecial(const Translation& tr, SQLCA* ca) {
     switch (tr.kind) {
-    case StmtKind::SetRegister: return setRegister(tr.register_name, tr.register_value, ca);
-    case StmtKind::Commit: return commit(ca);
-    case StmtKind::Rollback: return rollback(ca);
-    case StmtKind::NoOp: return 0;
-    default: return 0;
+        case StmtKind::SetRegister: return setRegister(tr.register_name, tr.register_value, ca);
+        case StmtKind::Commit: return commit(ca);
+        case StmtKind::Rollback: return rollback(ca);
+        case StmtKind::NoOp: return 0;
+        default: return 0;
     }
 }
 
 int Link::runStatement(Section& s, cli_sqlda* in, SQLCA* ca) {
     const Translation& tr = s.tr;
-    if (tr.kind == StmtKind::SetRegister || tr.kind == StmtKind::Commit || tr.kind == StmtKind::Rollback || tr.kind == StmtKind::NoOp)
+    if (tr.kind == StmtKind::SetRegister || tr.kind == StmtKind::Commit ||
+        tr.kind == StmtKind::Rollback || tr.kind == StmtKind::NoOp)
         return runSpecial(tr, ca);
-    if (!s.stmt) { sqlcaSet(ca, -518, "07003", {}); return ca->sqlcode; }
-    if (tr.kind == StmtKind::Query) { sqlcaSet(ca, -518, "07003", {}); return ca->sqlcode; }
+    if (!s.stmt) {
+        sqlcaSet(ca, -518, "07003", {});
+        return ca->sqlcode;
+    }
+    if (tr.kind == StmtKind::Query) {
+        sqlcaSet(ca, -518, "07003", {});
+        return ca->sqlcode;
+    }
     if (!beginWork(ca)) return ca->sqlcode;
     sqlite3_reset(s.stmt);
     // The statement runs to its end here, so the values stay where they lie;
     // its bindings are cleared before this call returns.
-    if (!bindInput(s, in, ca, true)) { sqlite3_clear_bindings(s.stmt); return ca->sqlcode; }
+    if (!bindInput(s, in, ca, true)) {
+        sqlite3_clear_bindings(s.stmt);
+        return ca->sqlcode;
+    }
     int rc;
-    do rc = sqlite3_step(s.stmt); while (rc == SQLITE_ROW);
+    do rc = sqlite3_step(s.stmt);
+    while (rc == SQLITE_ROW);
     if (rc != SQLITE_DONE) {
         ErrorContext ctx;
         ctx.with_host_vars = sqlite3_bind_parameter_count(s.stmt) > 0;
@@ -716,7 +882,8 @@ int Link::runStatement(Section& s, cli_sqlda* in, SQLCA* ca) {
     if (tr.kind == StmtKind::Insert || tr.kind == StmtKind::Update || tr.kind == StmtKind::Delete) {
         int64_t rows = sqlite3_changes64(db_);
         ca->sqlerrd[2] = static_cast<int32_t>(rows > INT32_MAX ? INT32_MAX : rows);
-        if (rows == 0 && (tr.kind == StmtKind::Insert || tr.searched)) sqlcaSet(ca, 100, "02000", {});
+        if (rows == 0 && (tr.kind == StmtKind::Insert || tr.searched))
+            sqlcaSet(ca, 100, "02000", {});
     }
     return ca->sqlcode;
 }
@@ -726,7 +893,10 @@ int Link::execute(const cli_program_id& pgm, uint16_t number, cli_sqlda* in, SQL
     PackageState* pkg = beginCall(pgm, ca);
     if (pkg == nullptr) return ca->sqlcode;
     Section* s = section(pkg, number, false);
-    if (!s || !s->prepared) { sqlcaSet(ca, -518, "07003", {}); return ca->sqlcode; }
+    if (!s || !s->prepared) {
+        sqlcaSet(ca, -518, "07003", {});
+        return ca->sqlcode;
+    }
     return runStatement(*s, in, ca);
 }
 
@@ -736,10 +906,19 @@ int Link::executeImmediate(const cli_program_id& pgm, const char* text, SQLCA* c
     if (pkg == nullptr) return ca->sqlcode;
     Section* s = section(pkg, kExecImmediateSection, true);
     if (prepareSection(pkg, *s, text, ca)) return ca->sqlcode;
-    if (s->tr.kind == StmtKind::Query) { sqlcaSet(ca, -84, "42612", {}); return ca->sqlcode; }
-    if (sqlite3_bind_parameter_count(s->stmt ? s->stmt : nullptr) > 0) { sqlcaSet(ca, -313, "07001", {}); return ca->sqlcode; }
+    if (s->tr.kind == StmtKind::Query) {
+        sqlcaSet(ca, -84, "42612", {});
+        return ca->sqlcode;
+    }
+    if (sqlite3_bind_parameter_count(s->stmt ? s->stmt : nullptr) > 0) {
+        sqlcaSet(ca, -313, "07001", {});
+        return ca->sqlcode;
+    }
     int rc = runStatement(*s, nullptr, ca);
-    if (s->stmt) { sqlite3_finalize(s->stmt); s->stmt = nullptr; }
+    if (s->stmt) {
+        sqlite3_finalize(s->stmt);
+        s->stmt = nullptr;
+    }
     s->prepared = false;
     return rc;
 }
@@ -750,35 +929,56 @@ namespace {
 bool registerValueOf(const cli_sqlda* in, std::string* value) {
     if (in == nullptr || in->sqld < 1) return false;
     const cli_sqlvar& v = in->sqlvar[0];
-    if (v.sqldata == nullptr || ((v.sqltype & 1) && v.sqlind != nullptr && *v.sqlind < 0)) return false;
+    if (v.sqldata == nullptr || ((v.sqltype & 1) && v.sqlind != nullptr && *v.sqlind < 0))
+        return false;
     switch (v.sqltype & ~1) {
-    case SQLDA_INTEGER: { int32_t i; std::memcpy(&i, v.sqldata, 4); *value = std::to_string(i); return true; }
-    case SQLDA_SMALLINT: { int16_t i; std::memcpy(&i, v.sqldata, 2); *value = std::to_string(i); return true; }
-    case SQLDA_CSTRING: {
-        const char* p = static_cast<const char*>(v.sqldata);
-        *value = trimField(p, static_cast<size_t>(static_cast<uint16_t>(v.sqllen)));
-        return true;
-    }
-    default: return false;
+        case SQLDA_INTEGER: {
+            int32_t i;
+            std::memcpy(&i, v.sqldata, 4);
+            *value = std::to_string(i);
+            return true;
+        }
+        case SQLDA_SMALLINT: {
+            int16_t i;
+            std::memcpy(&i, v.sqldata, 2);
+            *value = std::to_string(i);
+            return true;
+        }
+        case SQLDA_CSTRING: {
+            const char* p = static_cast<const char*>(v.sqldata);
+            *value = trimField(p, static_cast<size_t>(static_cast<uint16_t>(v.sqllen)));
+            return true;
+        }
+        default: return false;
     }
 }
 
 }  // namespace
 
-int Link::executeStatic(const cli_program_id& pgm, uint16_t number, cli_sqlda* in, cli_sqlda* out, SQLCA* ca) {
+int Link::executeStatic(const cli_program_id& pgm, uint16_t number, cli_sqlda* in, cli_sqlda* out,
+                        SQLCA* ca) {
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
     PackageState* pkg = beginCall(pgm, ca);
     if (pkg == nullptr) return ca->sqlcode;
     Section* s = section(pkg, number, false);
-    if (!s || !s->prepared) { sqlcaSet(ca, -518, "07003", {}); return ca->sqlcode; }
+    if (!s || !s->prepared) {
+        sqlcaSet(ca, -518, "07003", {});
+        return ca->sqlcode;
+    }
     if (s->tr.kind == StmtKind::SetRegister && s->tr.register_value == "?") {
         std::string value;
-        if (!registerValueOf(in, &value)) { sqlcaSet(ca, -313, "07001", {}); return ca->sqlcode; }
+        if (!registerValueOf(in, &value)) {
+            sqlcaSet(ca, -313, "07001", {});
+            return ca->sqlcode;
+        }
         return setRegister(s->tr.register_name, value, ca);
     }
     if (out == nullptr || s->tr.kind != StmtKind::Query) return runStatement(*s, in, ca);
     // a singleton: open, one row, close
-    if (s->open) { sqlite3_reset(s->stmt); s->open = false; }
+    if (s->open) {
+        sqlite3_reset(s->stmt);
+        s->open = false;
+    }
     if (open(pgm, number, in, false, ca) != 0) return ca->sqlcode;
     SQLCA row;
     fetch(pgm, number, out, &row);
@@ -794,7 +994,10 @@ int Link::commit(SQLCA* ca) {
     syncTransactionState();
     if (in_txn_) {
         int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) { stepFailed(rc, ca, {}); return ca->sqlcode; }
+        if (rc != SQLITE_OK) {
+            stepFailed(rc, ca, {});
+            return ca->sqlcode;
+        }
         in_txn_ = false;
     }
     closeCursors(true);
@@ -815,14 +1018,15 @@ int Link::rollback(SQLCA* ca) {
     return ca->sqlcode;
 }
 
-int Link::compound(const cli_program_id& pgm, const std::vector<CompoundEntry>& entries, bool atomic,
-                   SQLCA* ca, std::vector<RowDiagnostic>* diags) {
+int Link::compound(const cli_program_id& pgm, const std::vector<CompoundEntry>& entries,
+                   bool atomic, SQLCA* ca, std::vector<RowDiagnostic>* diags) {
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
     if (diags) diags->clear();
     PackageState* pkg = beginCall(pgm, ca);
     if (pkg == nullptr) return ca->sqlcode;
     if (!beginWork(ca)) return ca->sqlcode;
-    if (atomic && sqlite3_exec(db_, "SAVEPOINT vyr_compound", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (atomic &&
+        sqlite3_exec(db_, "SAVEPOINT vyr_compound", nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlcaFromSqlite(ca, db_, sqlite3_errcode(db_), {});
         return ca->sqlcode;
     }
@@ -836,8 +1040,14 @@ int Link::compound(const cli_program_id& pgm, const std::vector<CompoundEntry>& 
         Section* s = section(pkg, entries[k].section, false);
         if (!s || !s->prepared) sqlcaSet(&one, -518, "07003", {});
         else runStatement(*s, entries[k].input, &one);
-        if (one.sqlcode >= 0) { total += one.sqlerrd[2]; continue; }
-        if (one.sqlcode == -911 || one.sqlcode == -952) { *ca = one; return ca->sqlcode; }   // the whole request ends
+        if (one.sqlcode >= 0) {
+            total += one.sqlerrd[2];
+            continue;
+        }
+        if (one.sqlcode == -911 || one.sqlcode == -952) {
+            *ca = one;
+            return ca->sqlcode;
+        }  // the whole request ends
         ++failures;
         if (atomic) {
             sqlite3_exec(db_, "ROLLBACK TO vyr_compound", nullptr, nullptr, nullptr);
@@ -891,8 +1101,17 @@ int Link::startAsync(std::function<int(SQLCA*)> work, SQLCA* ca) {
 }
 
 int Link::pollAsync(SQLCA* ca) {
-    if (!async_active_) { stamp(ca); sqlcaSet(ca, -1001, "HY010", {}); ca->sqlcode = -99999; return ca->sqlcode; }
-    if (!async_done_) { stamp(ca); ca->sqlcode = 16; return 16; }
+    if (!async_active_) {
+        stamp(ca);
+        sqlcaSet(ca, -1001, "HY010", {});
+        ca->sqlcode = -99999;
+        return ca->sqlcode;
+    }
+    if (!async_done_) {
+        stamp(ca);
+        ca->sqlcode = 16;
+        return 16;
+    }
     async_thread_.join();
     {
         std::lock_guard<std::mutex> g(async_mutex_);
@@ -913,7 +1132,10 @@ int Link::locatorLength(uint32_t locator, int32_t* length, int16_t* indicator, S
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
     stamp(ca);
     const LocatorValue* v = locators_.find(locator);
-    if (!v) { sqlcaSet(ca, -423, "0F001", {}); return ca->sqlcode; }
+    if (!v) {
+        sqlcaSet(ca, -423, "0F001", {});
+        return ca->sqlcode;
+    }
     int64_t n = static_cast<int64_t>(v->bytes.size());
     if (v->type == SQLDA_DBCLOB_LOCATOR) n /= 2;
     *length = static_cast<int32_t>(n);
@@ -933,20 +1155,36 @@ Link::Section* Link::findCursor(const std::string& name) {
     const char* pkg = packageOfTag(name.substr(6, 2));
     if (!pkg) return nullptr;
     std::string digits = name.substr(8);
-    if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string::npos) return nullptr;
+    if (digits.empty() || digits.size() > 4 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return nullptr;
     int number = std::atoi(digits.c_str());
     std::string key = "NULLID  ";
     key += pkg;
     auto it = packages_.find(key);
-    if (it == packages_.end() || static_cast<size_t>(number) >= it->second->sections.size()) return nullptr;
+    if (it == packages_.end() || static_cast<size_t>(number) >= it->second->sections.size())
+        return nullptr;
     return it->second->sections[static_cast<size_t>(number)].get();
 }
 
-bool Link::cursorRowid(const std::string& cursor, int64_t& rowid, int& sqlcode, const char*& sqlstate) {
+bool Link::cursorRowid(const std::string& cursor, int64_t& rowid, int& sqlcode,
+                       const char*& sqlstate) {
     Section* s = findCursor(cursor);
-    if (!s || !s->prepared) { sqlcode = -504; sqlstate = "34000"; return false; }
-    if (!s->open || !s->positioned) { sqlcode = -508; sqlstate = "24504"; return false; }
-    if (!s->tr.hidden_rowid) { sqlcode = -510; sqlstate = "42828"; return false; }
+    if (!s || !s->prepared) {
+        sqlcode = -504;
+        sqlstate = "34000";
+        return false;
+    }
+    if (!s->open || !s->positioned) {
+        sqlcode = -508;
+        sqlstate = "24504";
+        return false;
+    }
+    if (!s->tr.hidden_rowid) {
+        sqlcode = -510;
+        sqlstate = "42828";
+        return false;
+    }
     // the row the cursor stands on is its statement's current result row
     rowid = sqlite3_column_int64(s->stmt, s->visible);
     return true;

@@ -27,10 +27,10 @@ namespace vyrsrv {
 
 // Outcome of one entry of a non-atomic compound request.
 struct RowDiagnostic {
-    uint32_t statement;        // 1-based entry number
+    uint32_t statement;  // 1-based entry number
     int32_t sqlcode;
     char sqlstate[5];
-    std::string tokens;        // 0xFF separated
+    std::string tokens;  // 0xFF separated
 };
 
 // One entry of a compound request: a section and its input SQLDA (or null).
@@ -44,11 +44,12 @@ public:
     // CONNECT to a cataloged database. Null on failure with the SQLCA set:
     // -1013 unknown alias, -1032 database file missing or unreadable,
     // -1035 in use (exclusive mode), -10002 user or password wrong.
-    static Link* connect(const std::string& instance, const std::string& alias, const std::string& user,
-                         const std::string& password, bool exclusive, SQLCA* ca);
+    static Link* connect(const std::string& instance, const std::string& alias,
+                         const std::string& user, const std::string& password, bool exclusive,
+                         SQLCA* ca);
     // CONNECT to a directory entry whose file is given (databaseFilePath).
-    static Link* open(const rt_db_dir_record& entry, const std::string& user, const std::string& password,
-                      bool exclusive, SQLCA* ca);
+    static Link* open(const rt_db_dir_record& entry, const std::string& user,
+                      const std::string& password, bool exclusive, SQLCA* ca);
     ~Link() override;
     Link(const Link&) = delete;
     Link& operator=(const Link&) = delete;
@@ -59,13 +60,17 @@ public:
     int reset(SQLCA* ca);
 
     // Package check of every call that names one: -805 not bound, -818 token.
-    int checkPackage(const cli_program_id& pgm, SQLCA* ca) { return checkedPackage(pgm, ca) ? 0 : ca->sqlcode; }
+    int checkPackage(const cli_program_id& pgm, SQLCA* ca) {
+        return checkedPackage(pgm, ca) ? 0 : ca->sqlcode;
+    }
     // The package was bound again on this database: the next call reads it
     // anew (a new token makes the old one stale).
     void packageRebound(const std::string& creator, const std::string& name);
 
-    int prepare(const cli_program_id& pgm, uint16_t section, const char* text, cli_sqlda* out, cli_sqlda* in, SQLCA* ca);
-    int describe(const cli_program_id& pgm, uint16_t section, cli_sqlda* out, cli_sqlda* in, SQLCA* ca);
+    int prepare(const cli_program_id& pgm, uint16_t section, const char* text, cli_sqlda* out,
+                cli_sqlda* in, SQLCA* ca);
+    int describe(const cli_program_id& pgm, uint16_t section, cli_sqlda* out, cli_sqlda* in,
+                 SQLCA* ca);
     int open(const cli_program_id& pgm, uint16_t section, cli_sqlda* in, bool reopen, SQLCA* ca);
     int fetch(const cli_program_id& pgm, uint16_t section, cli_sqlda* out, SQLCA* ca);
     int close(const cli_program_id& pgm, uint16_t section, SQLCA* ca);
@@ -75,7 +80,8 @@ public:
     // input list (may be null); with `out` the section's single row goes
     // there (+100 when there is none). SET sections take their value from
     // the first input variable.
-    int executeStatic(const cli_program_id& pgm, uint16_t section, cli_sqlda* in, cli_sqlda* out, SQLCA* ca);
+    int executeStatic(const cli_program_id& pgm, uint16_t section, cli_sqlda* in, cli_sqlda* out,
+                      SQLCA* ca);
     int commit(SQLCA* ca);
     int rollback(SQLCA* ca);
     // Atomic: one savepoint, the first failure undoes all. Non-atomic: every
@@ -104,12 +110,13 @@ public:
     const rt_personality& personality() const { return *personality_; }
     sqlite3* handle() const { return db_; }
 
-    bool cursorRowid(const std::string& cursor, int64_t& rowid, int& sqlcode, const char*& sqlstate) override;
+    bool cursorRowid(const std::string& cursor, int64_t& rowid, int& sqlcode,
+                     const char*& sqlstate) override;
 
 private:
     struct Column {
         DeclType decl;
-        int16_t sqltype;      // nullable bit included
+        int16_t sqltype;  // nullable bit included
         int16_t sqllen;
         uint32_t code_page;
         uint32_t lob_length;
@@ -127,12 +134,12 @@ private:
         bool at_end = false;
         bool positioned = false;
         int visible = 0;
-        std::vector<std::string> bound_text;   // converted input values while a statement runs
+        std::vector<std::string> bound_text;  // converted input values while a statement runs
     };
     struct PackageState {
         PackageDef def;
         bool bound = false;
-        bool reread = false;   // bound again since it was read
+        bool reread = false;  // bound again since it was read
         std::vector<std::unique_ptr<Section>> sections;
     };
 
@@ -176,8 +183,8 @@ private:
     std::map<std::string, std::string> registers_;
     std::unordered_map<std::string, std::unique_ptr<PackageState>> packages_;
     LocatorTable locators_;
-    PackageState* last_package_ = nullptr;   // fast path: the package of the last call
-    char last_id_[24] = {};                  // its creator, name and token
+    PackageState* last_package_ = nullptr;  // fast path: the package of the last call
+    char last_id_[24] = {};                 // its creator, name and token
     std::recursive_mutex op_mutex_;
     std::mutex async_mutex_;
     std::thread async_thread_;

@@ -12,7 +12,8 @@ void sqlcaReset(SQLCA* ca) {
     std::memcpy(ca->sqlerrp, keep, 8);
 }
 
-void sqlcaSet(SQLCA* ca, int sqlcode, const char* sqlstate, const std::vector<std::string>& tokens) {
+void sqlcaSet(SQLCA* ca, int sqlcode, const char* sqlstate,
+              const std::vector<std::string>& tokens) {
     ca->sqlcode = sqlcode;
     std::memcpy(ca->sqlstate, sqlstate, 5);
     size_t n = 0;
@@ -65,72 +66,52 @@ void sqlcaFromMessage(SQLCA* ca, int rc, const std::string& msg, const ErrorCont
         long code = std::strtol(msg.c_str() + 4, &end, 10);
         std::string state = (end && *end == ':') ? std::string(end + 1, 5) : "58004";
         std::string token = (end && std::strlen(end) > 7) ? std::string(end + 7) : "";
-        if (ctx.with_host_vars && (state == "22001" || state == "22003") && (code == -404 || code == -406))
+        if (ctx.with_host_vars && (state == "22001" || state == "22003") &&
+            (code == -404 || code == -406))
             code = -302;
         sqlcaSet(ca, static_cast<int>(code), state.c_str(), {token});
         return;
     }
     switch (rc) {
-    case SQLITE_CONSTRAINT_UNIQUE:
-    case SQLITE_CONSTRAINT_PRIMARYKEY:
-        after(msg, "failed: ", rest);
-        sqlcaSet(ca, -803, "23505", {"1", rest});
-        return;
-    case SQLITE_CONSTRAINT_FOREIGNKEY:
-        if (ctx.is_delete) sqlcaSet(ca, -532, "23504", {"FOREIGN KEY"});
-        else sqlcaSet(ca, -530, "23503", {"FOREIGN KEY"});
-        return;
-    case SQLITE_CONSTRAINT_NOTNULL:
-        after(msg, "failed: ", rest);
-        sqlcaSet(ca, -407, "23502", {rest});
-        return;
-    case SQLITE_CONSTRAINT_CHECK:
-        after(msg, "failed: ", rest);
-        sqlcaSet(ca, -545, "23513", {rest});
-        return;
-    default: break;
+        case SQLITE_CONSTRAINT_UNIQUE:
+        case SQLITE_CONSTRAINT_PRIMARYKEY:
+            after(msg, "failed: ", rest);
+            sqlcaSet(ca, -803, "23505", {"1", rest});
+            return;
+        case SQLITE_CONSTRAINT_FOREIGNKEY:
+            if (ctx.is_delete) sqlcaSet(ca, -532, "23504", {"FOREIGN KEY"});
+            else sqlcaSet(ca, -530, "23503", {"FOREIGN KEY"});
+            return;
+        case SQLITE_CONSTRAINT_NOTNULL:
+            after(msg, "failed: ", rest);
+            sqlcaSet(ca, -407, "23502", {rest});
+            return;
+        case SQLITE_CONSTRAINT_CHECK:
+            after(msg, "failed: ", rest);
+            sqlcaSet(ca, -545, "23513", {rest});
+            return;
+        default: break;
     }
     switch (primary) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        sqlcaSet(ca, -911, "40001", {"68"});
-        return;
-    case SQLITE_INTERRUPT:
-        sqlcaSet(ca, -952, "57014", {});
-        return;
-    case SQLITE_NOMEM:
-        sqlcaSet(ca, -10003, "57011", {});
-        return;
-    case SQLITE_FULL:
-        sqlcaSet(ca, -968, "57011", {});
-        return;
-    case SQLITE_READONLY:
-        sqlcaSet(ca, -817, "25000", {});
-        return;
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        sqlcaSet(ca, -1034, "58031", {});
-        return;
-    case SQLITE_IOERR:
-    case SQLITE_CANTOPEN:
-        sqlcaSet(ca, -902, "58005", {msg.substr(0, 60)});
-        return;
-    case SQLITE_TOOBIG:
-        sqlcaSet(ca, -101, "54001", {});
-        return;
-    case SQLITE_RANGE:
-        sqlcaSet(ca, -313, "07001", {});
-        return;
-    case SQLITE_MISMATCH:
-        sqlcaSet(ca, -408, "42821", {});
-        return;
-    case SQLITE_CONSTRAINT:
-        sqlcaSet(ca, -545, "23513", {msg.substr(0, 60)});
-        return;
-    default: break;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: sqlcaSet(ca, -911, "40001", {"68"}); return;
+        case SQLITE_INTERRUPT: sqlcaSet(ca, -952, "57014", {}); return;
+        case SQLITE_NOMEM: sqlcaSet(ca, -10003, "57011", {}); return;
+        case SQLITE_FULL: sqlcaSet(ca, -968, "57011", {}); return;
+        case SQLITE_READONLY: sqlcaSet(ca, -817, "25000", {}); return;
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB: sqlcaSet(ca, -1034, "58031", {}); return;
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN: sqlcaSet(ca, -902, "58005", {msg.substr(0, 60)}); return;
+        case SQLITE_TOOBIG: sqlcaSet(ca, -101, "54001", {}); return;
+        case SQLITE_RANGE: sqlcaSet(ca, -313, "07001", {}); return;
+        case SQLITE_MISMATCH: sqlcaSet(ca, -408, "42821", {}); return;
+        case SQLITE_CONSTRAINT: sqlcaSet(ca, -545, "23513", {msg.substr(0, 60)}); return;
+        default: break;
     }
     // SQLITE_ERROR: the message tells the class
-    if (after(msg, "no such table: ", rest) || after(msg, "no such view: ", rest) || after(msg, "no such index: ", rest)) {
+    if (after(msg, "no such table: ", rest) || after(msg, "no such view: ", rest) ||
+        after(msg, "no such index: ", rest)) {
         size_t dot = rest.rfind('.');
         if (dot != std::string::npos && rest.rfind("main.", 0) == 0) rest = rest.substr(dot + 1);
         sqlcaSet(ca, -204, "42704", {rest});
@@ -144,7 +125,8 @@ void sqlcaFromMessage(SQLCA* ca, int rc, const std::string& msg, const ErrorCont
         std::string name = msg;
         size_t sp = name.find(' ');
         size_t end = name.find(" already exists");
-        if (sp != std::string::npos && end != std::string::npos && end > sp) name = name.substr(sp + 1, end - sp - 1);
+        if (sp != std::string::npos && end != std::string::npos && end > sp)
+            name = name.substr(sp + 1, end - sp - 1);
         sqlcaSet(ca, -601, "42710", {name, "TABLE"});
     } else if (after(msg, "no such function: ", rest)) {
         sqlcaSet(ca, -440, "42884", {rest, "FUNCTION"});
@@ -155,13 +137,15 @@ void sqlcaFromMessage(SQLCA* ca, int rc, const std::string& msg, const ErrorCont
         sqlcaSet(ca, -104, "42601", {quotedName(msg), ""});
     } else if (msg.find("incomplete input") != std::string::npos) {
         sqlcaSet(ca, -104, "42601", {"END OF STATEMENT", ""});
-    } else if (msg.find("values for") != std::string::npos && msg.find("columns") != std::string::npos) {
+    } else if (msg.find("values for") != std::string::npos &&
+               msg.find("columns") != std::string::npos) {
         sqlcaSet(ca, -117, "42802", {});
     } else if (msg.find("do not have the same number of result columns") != std::string::npos) {
         sqlcaSet(ca, -421, "42826", {});
     } else if (msg.find("misuse of aggregate") != std::string::npos) {
         sqlcaSet(ca, -120, "42903", {});
-    } else if (msg.find("may not be modified") != std::string::npos || msg.find("cannot modify") != std::string::npos) {
+    } else if (msg.find("may not be modified") != std::string::npos ||
+               msg.find("cannot modify") != std::string::npos) {
         sqlcaSet(ca, -150, "42807", {});
     } else if (msg.find("no such collation") != std::string::npos) {
         sqlcaSet(ca, -204, "42704", {msg.substr(0, 60)});

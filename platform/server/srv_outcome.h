@@ -15,12 +15,13 @@ namespace vyrsrv {
 // sqlcode 0, SQLSTATE 00000, blank warnings, empty tokens.
 void sqlcaReset(SQLCA* ca);
 // Sets the code, SQLSTATE and tokens (each ended by 0xFF, cut to 70 bytes).
-void sqlcaSet(SQLCA* ca, int sqlcode, const char* sqlstate, const std::vector<std::string>& tokens = {});
-void sqlcaWarn(SQLCA* ca, int index);   // sqlwarn[index] = 'W' and sqlwarn[0]
+void sqlcaSet(SQLCA* ca, int sqlcode, const char* sqlstate,
+              const std::vector<std::string>& tokens = {});
+void sqlcaWarn(SQLCA* ca, int index);  // sqlwarn[index] = 'W' and sqlwarn[0]
 
 // What the failing statement was doing, for codes that depend on it.
 struct ErrorContext {
-    bool with_host_vars = false;   // values came from host variables
+    bool with_host_vars = false;  // values came from host variables
     bool is_delete = false;
 };
 

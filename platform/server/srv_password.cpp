@@ -29,7 +29,9 @@ inline uint32_t rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
 void block(uint32_t h[8], const uint8_t* p) {
     uint32_t w[64];
-    for (int i = 0; i < 16; ++i) w[i] = uint32_t(p[4 * i]) << 24 | uint32_t(p[4 * i + 1]) << 16 | uint32_t(p[4 * i + 2]) << 8 | p[4 * i + 3];
+    for (int i = 0; i < 16; ++i)
+        w[i] = uint32_t(p[4 * i]) << 24 | uint32_t(p[4 * i + 1]) << 16 |
+               uint32_t(p[4 * i + 2]) << 8 | p[4 * i + 3];
     for (int i = 16; i < 64; ++i) {
         uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
         uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
@@ -43,9 +45,23 @@ void block(uint32_t h[8], const uint8_t* p) {
         uint32_t S0 = rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22);
         uint32_t mj = (a & b) ^ (a & c) ^ (b & c);
         uint32_t t2 = S0 + mj;
-        hh = g; g = f; f = e; e = d + t1; d = c; c = b; b = a; a = t1 + t2;
+        hh = g;
+        g = f;
+        f = e;
+        e = d + t1;
+        d = c;
+        c = b;
+        b = a;
+        a = t1 + t2;
     }
-    h[0] += a; h[1] += b; h[2] += c; h[3] += d; h[4] += e; h[5] += f; h[6] += g; h[7] += hh;
+    h[0] += a;
+    h[1] += b;
+    h[2] += c;
+    h[3] += d;
+    h[4] += e;
+    h[5] += f;
+    h[6] += g;
+    h[7] += hh;
 }
 
 void hmac(const uint8_t* key, size_t klen, const uint8_t* msg, size_t mlen, uint8_t out[32]) {
@@ -65,7 +81,10 @@ void hmac(const uint8_t* key, size_t klen, const uint8_t* msg, size_t mlen, uint
 std::string hex(const uint8_t* p, size_t n) {
     static const char* d = "0123456789abcdef";
     std::string s;
-    for (size_t i = 0; i < n; ++i) { s += d[p[i] >> 4]; s += d[p[i] & 15]; }
+    for (size_t i = 0; i < n; ++i) {
+        s += d[p[i] >> 4];
+        s += d[p[i] & 15];
+    }
     return s;
 }
 
@@ -73,7 +92,9 @@ bool unhex(const std::string& s, std::vector<uint8_t>& out) {
     if (s.size() % 2) return false;
     out.clear();
     for (size_t i = 0; i < s.size(); i += 2) {
-        auto v = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+        auto v = [](char c) {
+            return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        };
         int a = v(s[i]), b = v(s[i + 1]);
         if (a < 0 || b < 0) return false;
         out.push_back(static_cast<uint8_t>(a << 4 | b));
@@ -84,7 +105,8 @@ bool unhex(const std::string& s, std::vector<uint8_t>& out) {
 }  // namespace
 
 void sha256(const uint8_t* data, size_t len, uint8_t out[32]) {
-    uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                     0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
     size_t full = len / 64;
     for (size_t i = 0; i < full; ++i) block(h, data + 64 * i);
     uint8_t tail[128] = {0};
@@ -104,9 +126,13 @@ void sha256(const uint8_t* data, size_t len, uint8_t out[32]) {
     }
 }
 
-void pbkdf2Sha256(const std::string& pw, const uint8_t* salt, size_t slen, uint32_t iterations, uint8_t out[32]) {
+void pbkdf2Sha256(const std::string& pw, const uint8_t* salt, size_t slen, uint32_t iterations,
+                  uint8_t out[32]) {
     std::vector<uint8_t> msg(salt, salt + slen);
-    msg.push_back(0); msg.push_back(0); msg.push_back(0); msg.push_back(1);
+    msg.push_back(0);
+    msg.push_back(0);
+    msg.push_back(0);
+    msg.push_back(1);
     uint8_t u[32], t[32];
     hmac(reinterpret_cast<const uint8_t*>(pw.data()), pw.size(), msg.data(), msg.size(), u);
     std::memcpy(t, u, 32);
@@ -121,11 +147,16 @@ std::string hashPassword(const std::string& password) {
     uint8_t salt[16];
     if (getrandom(salt, sizeof salt, 0) != static_cast<ssize_t>(sizeof salt)) {
         int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) { ssize_t n = read(fd, salt, sizeof salt); (void)n; close(fd); }
+        if (fd >= 0) {
+            ssize_t n = read(fd, salt, sizeof salt);
+            (void)n;
+            close(fd);
+        }
     }
     uint8_t h[32];
     pbkdf2Sha256(password, salt, sizeof salt, kIterations, h);
-    return "pbkdf2-sha256$" + std::to_string(kIterations) + "$" + hex(salt, sizeof salt) + "$" + hex(h, 32);
+    return "pbkdf2-sha256$" + std::to_string(kIterations) + "$" + hex(salt, sizeof salt) + "$" +
+           hex(h, 32);
 }
 
 bool verifyPassword(const std::string& password, const std::string& record) {
@@ -139,7 +170,9 @@ bool verifyPassword(const std::string& password, const std::string& record) {
     unsigned long iters = std::strtoul(record.substr(a, b - a).c_str(), nullptr, 10);
     if (iters < 1 || iters > 10000000) return false;
     std::vector<uint8_t> salt, expect;
-    if (!unhex(record.substr(b + 1, c - b - 1), salt) || !unhex(record.substr(c + 1), expect) || expect.size() != 32) return false;
+    if (!unhex(record.substr(b + 1, c - b - 1), salt) || !unhex(record.substr(c + 1), expect) ||
+        expect.size() != 32)
+        return false;
     uint8_t h[32];
     pbkdf2Sha256(password, salt.data(), salt.size(), static_cast<uint32_t>(iters), h);
     uint8_t diff = 0;

@@ -5,7 +5,9 @@
 namespace vyrsrv {
 namespace {
 
-bool isIdentStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == '@' || c == '#' || c == '$' || c >= 0x80; }
+bool isIdentStart(unsigned char c) {
+    return std::isalpha(c) || c == '_' || c == '@' || c == '#' || c == '$' || c >= 0x80;
+}
 bool isIdentPart(unsigned char c) { return isIdentStart(c) || std::isdigit(c); }
 
 std::string upperAscii(std::string_view s) {
@@ -21,7 +23,10 @@ size_t quotedLength(std::string_view s, size_t pos, char quote) {
     size_t i = pos + 1;
     while (i < s.size()) {
         if (s[i] == quote) {
-            if (i + 1 < s.size() && s[i + 1] == quote) { i += 2; continue; }
+            if (i + 1 < s.size() && s[i + 1] == quote) {
+                i += 2;
+                continue;
+            }
             return i + 1 - pos;
         }
         ++i;
@@ -48,7 +53,11 @@ ScanResult scanSql(std::string_view s) {
     };
     while (i < s.size()) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') { ++i; space = true; continue; }
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
+            ++i;
+            space = true;
+            continue;
+        }
         if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
             while (i < s.size() && s[i] != '\n') ++i;
             space = true;
@@ -56,38 +65,54 @@ ScanResult scanSql(std::string_view s) {
         }
         if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
             size_t end = s.find("*/", i + 2);
-            if (end == std::string_view::npos) { fail(i, 2); return r; }
+            if (end == std::string_view::npos) {
+                fail(i, 2);
+                return r;
+            }
             i = end + 2;
             space = true;
             continue;
         }
         if (c == '\'') {
             size_t len = quotedLength(s, i, '\'');
-            if (len == 0) { fail(i, s.size() - i); return r; }
+            if (len == 0) {
+                fail(i, s.size() - i);
+                return r;
+            }
             push(TokKind::String, i, len);
             i += len;
             continue;
         }
         if (c == '"') {
             size_t len = quotedLength(s, i, '"');
-            if (len == 0 || len == 2) { fail(i, len ? len : s.size() - i); return r; }
+            if (len == 0 || len == 2) {
+                fail(i, len ? len : s.size() - i);
+                return r;
+            }
             push(TokKind::Delimited, i, len);
             i += len;
             continue;
         }
         // Prefixed literals: X'..', G'..', N'..', GX'..'
-        if ((c == 'X' || c == 'x' || c == 'G' || c == 'g' || c == 'N' || c == 'n') && i + 1 < s.size()) {
+        if ((c == 'X' || c == 'x' || c == 'G' || c == 'g' || c == 'N' || c == 'n') &&
+            i + 1 < s.size()) {
             size_t q = i + 1;
-            if ((c == 'G' || c == 'g') && q < s.size() && (s[q] == 'X' || s[q] == 'x') && q + 1 < s.size() && s[q + 1] == '\'') ++q;
+            if ((c == 'G' || c == 'g') && q < s.size() && (s[q] == 'X' || s[q] == 'x') &&
+                q + 1 < s.size() && s[q + 1] == '\'')
+                ++q;
             if (s[q] == '\'') {
                 size_t len = quotedLength(s, q, '\'');
-                if (len == 0) { fail(i, s.size() - i); return r; }
+                if (len == 0) {
+                    fail(i, s.size() - i);
+                    return r;
+                }
                 push(TokKind::String, i, q - i + len);
                 i = q + len;
                 continue;
             }
         }
-        if (std::isdigit(c) || (c == '.' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+        if (std::isdigit(c) ||
+            (c == '.' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
             size_t st = i;
             while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
             if (i < s.size() && s[i] == '.') {
@@ -111,23 +136,37 @@ ScanResult scanSql(std::string_view s) {
             push(TokKind::Ident, st, i - st);
             continue;
         }
-        if (c == '?') { push(TokKind::Param, i, 1); ++i; continue; }
+        if (c == '?') {
+            push(TokKind::Param, i, 1);
+            ++i;
+            continue;
+        }
         if (c == ':' && i + 1 < s.size() && isIdentStart(static_cast<unsigned char>(s[i + 1]))) {
             size_t st = i++;
             while (i < s.size() && isIdentPart(static_cast<unsigned char>(s[i]))) ++i;
             push(TokKind::Param, st, i - st);
             continue;
         }
-        if (c == ';') { push(TokKind::Semicolon, i, 1); ++i; continue; }
+        if (c == ';') {
+            push(TokKind::Semicolon, i, 1);
+            ++i;
+            continue;
+        }
         static const char* const two[] = {"<=", ">=", "<>", "!=", "||", "==", "^=", "!<", "!>"};
         bool matched = false;
         if (i + 1 < s.size()) {
             for (const char* op : two) {
-                if (s[i] == op[0] && s[i + 1] == op[1]) { push(TokKind::Op, i, 2); i += 2; matched = true; break; }
+                if (s[i] == op[0] && s[i + 1] == op[1]) {
+                    push(TokKind::Op, i, 2);
+                    i += 2;
+                    matched = true;
+                    break;
+                }
             }
         }
         if (matched) continue;
-        if (std::string_view("()+-*/%,.=<>|&~").find(static_cast<char>(c)) != std::string_view::npos) {
+        if (std::string_view("()+-*/%,.=<>|&~").find(static_cast<char>(c)) !=
+            std::string_view::npos) {
             push(TokKind::Op, i, 1);
             ++i;
             continue;

@@ -10,28 +10,28 @@
 namespace vyrsrv {
 
 enum class TokKind {
-    Ident,       // ordinary identifier or keyword
-    Delimited,   // "delimited identifier" (text keeps the quotes)
-    String,      // 'literal', X'..', G'..', N'..' (text keeps the quotes)
-    Number,      // 12, 1.5, .5, 1E3
-    Param,       // ? or :name
-    Op,          // operator or punctuation
+    Ident,      // ordinary identifier or keyword
+    Delimited,  // "delimited identifier" (text keeps the quotes)
+    String,     // 'literal', X'..', G'..', N'..' (text keeps the quotes)
+    Number,     // 12, 1.5, .5, 1E3
+    Param,      // ? or :name
+    Op,         // operator or punctuation
     Semicolon,
 };
 
 struct Token {
     TokKind kind;
-    std::string text;     // exact source text
-    std::string upper;    // upper-cased text for identifiers, else text
-    size_t offset;        // byte offset in the source
-    bool space_before;    // whitespace or comment in front of it
+    std::string text;   // exact source text
+    std::string upper;  // upper-cased text for identifiers, else text
+    size_t offset;      // byte offset in the source
+    bool space_before;  // whitespace or comment in front of it
 };
 
 struct ScanResult {
     std::vector<Token> tokens;
     bool ok = true;
     size_t error_offset = 0;
-    std::string error_token;   // the text that could not be scanned
+    std::string error_token;  // the text that could not be scanned
 };
 
 ScanResult scanSql(std::string_view text);

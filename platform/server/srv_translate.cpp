@@ -1,7 +1,7 @@
 #include "srv_translate.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 namespace vyrsrv {
@@ -10,31 +10,37 @@ namespace {
 // Words that never start an operand in a statement sequence.
 const std::set<std::string>& structuralWords() {
     static const std::set<std::string> words = {
-        "SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "IN", "IS", "LIKE", "BETWEEN", "AS", "ON", "JOIN",
-        "INNER", "LEFT", "RIGHT", "FULL", "OUTER", "CROSS", "GROUP", "BY", "ORDER", "HAVING", "UNION",
-        "INTERSECT", "EXCEPT", "ALL", "DISTINCT", "VALUES", "SET", "INTO", "INSERT", "UPDATE", "DELETE",
-        "CREATE", "DROP", "ALTER", "TABLE", "VIEW", "INDEX", "UNIQUE", "PRIMARY", "KEY", "FOREIGN",
-        "REFERENCES", "CHECK", "CONSTRAINT", "DEFAULT", "WITH", "ASC", "DESC", "FOR", "FETCH", "FIRST",
-        "ROWS", "ROW", "ONLY", "LIMIT", "OFFSET", "WHEN", "THEN", "ELSE", "END", "ESCAPE", "EXISTS",
-        "ANY", "SOME", "ADD", "COLUMN", "CASCADE", "RESTRICT", "NO", "ACTION", "OF", "TO", "SAVEPOINT",
-        "RELEASE", "IF", "RECURSIVE", "OVER", "PARTITION", "NULLS", "LAST", "USING", "NATURAL", "COLLATE",
-        "GLOB", "MATCH", "RETURNING", "OPTIMIZE", "QUERYNO", "EXCEPT", "NEXT",
+        "SELECT",   "FROM",      "WHERE",      "AND",       "OR",         "NOT",       "IN",
+        "IS",       "LIKE",      "BETWEEN",    "AS",        "ON",         "JOIN",      "INNER",
+        "LEFT",     "RIGHT",     "FULL",       "OUTER",     "CROSS",      "GROUP",     "BY",
+        "ORDER",    "HAVING",    "UNION",      "INTERSECT", "EXCEPT",     "ALL",       "DISTINCT",
+        "VALUES",   "SET",       "INTO",       "INSERT",    "UPDATE",     "DELETE",    "CREATE",
+        "DROP",     "ALTER",     "TABLE",      "VIEW",      "INDEX",      "UNIQUE",    "PRIMARY",
+        "KEY",      "FOREIGN",   "REFERENCES", "CHECK",     "CONSTRAINT", "DEFAULT",   "WITH",
+        "ASC",      "DESC",      "FOR",        "FETCH",     "FIRST",      "ROWS",      "ROW",
+        "ONLY",     "LIMIT",     "OFFSET",     "WHEN",      "THEN",       "ELSE",      "END",
+        "ESCAPE",   "EXISTS",    "ANY",        "SOME",      "ADD",        "COLUMN",    "CASCADE",
+        "RESTRICT", "NO",        "ACTION",     "OF",        "TO",         "SAVEPOINT", "RELEASE",
+        "IF",       "RECURSIVE", "OVER",       "PARTITION", "NULLS",      "LAST",      "USING",
+        "NATURAL",  "COLLATE",   "GLOB",       "MATCH",     "RETURNING",  "OPTIMIZE",  "QUERYNO",
+        "EXCEPT",   "NEXT",
     };
     return words;
 }
 
 const std::set<std::string>& registerWords() {
     static const std::set<std::string> words = {
-        "DATE", "TIME", "TIMESTAMP", "SERVER", "SCHEMA", "SQLID", "PATH", "FUNCTION", "DEGREE", "ISOLATION",
-        "EXPLAIN", "QUERY", "TIMEZONE", "USER", "PACKAGESET", "REFRESH", "NODE", "LOCK",
+        "DATE",     "TIME",     "TIMESTAMP",  "SERVER",    "SCHEMA",  "SQLID",
+        "PATH",     "FUNCTION", "DEGREE",     "ISOLATION", "EXPLAIN", "QUERY",
+        "TIMEZONE", "USER",     "PACKAGESET", "REFRESH",   "NODE",    "LOCK",
     };
     return words;
 }
 
 const std::set<std::string>& durationWords() {
     static const std::set<std::string> words = {
-        "YEAR", "YEARS", "MONTH", "MONTHS", "DAY", "DAYS", "HOUR", "HOURS", "MINUTE", "MINUTES",
-        "SECOND", "SECONDS", "MICROSECOND", "MICROSECONDS",
+        "YEAR",  "YEARS",  "MONTH",   "MONTHS", "DAY",     "DAYS",        "HOUR",
+        "HOURS", "MINUTE", "MINUTES", "SECOND", "SECONDS", "MICROSECOND", "MICROSECONDS",
     };
     return words;
 }
@@ -52,12 +58,25 @@ struct SeqResult {
     Expr last;
 };
 
-TypeHint known(const DeclType& t) { TypeHint h; h.kind = TypeHint::Kind::Known; h.type = t; return h; }
-TypeHint knownId(TypeId id, uint32_t len = 0) { DeclType t; t.id = id; t.length = len; return known(t); }
+TypeHint known(const DeclType& t) {
+    TypeHint h;
+    h.kind = TypeHint::Kind::Known;
+    h.type = t;
+    return h;
+}
+TypeHint knownId(TypeId id, uint32_t len = 0) {
+    DeclType t;
+    t.id = id;
+    t.length = len;
+    return known(t);
+}
 
 std::string quoteLiteral(const std::string& s) {
     std::string out = "'";
-    for (char c : s) { out += c; if (c == '\'') out += '\''; }
+    for (char c : s) {
+        out += c;
+        if (c == '\'') out += '\'';
+    }
     return out + "'";
 }
 
@@ -77,7 +96,8 @@ std::string nameOf(const Token& t) {
 
 class Translator {
 public:
-    Translator(const std::vector<Token>& tokens, size_t end, Translation& r) : t_(tokens), end_(end), r_(r) {}
+    Translator(const std::vector<Token>& tokens, size_t end, Translation& r)
+        : t_(tokens), end_(end), r_(r) {}
 
     void run();
 
@@ -104,16 +124,24 @@ private:
         r_.token = token;
     }
     const Token* at(size_t k = 0) const { return i_ + k < end_ ? &t_[i_ + k] : nullptr; }
-    bool word(size_t k, const char* w) const { const Token* p = at(k); return p && isWord(*p, w); }
-    bool op(size_t k, const char* o) const { const Token* p = at(k); return p && p->kind == TokKind::Op && p->text == o; }
+    bool word(size_t k, const char* w) const {
+        const Token* p = at(k);
+        return p && isWord(*p, w);
+    }
+    bool op(size_t k, const char* o) const {
+        const Token* p = at(k);
+        return p && p->kind == TokKind::Op && p->text == o;
+    }
     bool isCompare(size_t k) const {
         const Token* p = at(k);
         if (!p || p->kind != TokKind::Op) return false;
         const std::string& s = p->text;
-        return s == "=" || s == "<>" || s == "!=" || s == "<" || s == ">" || s == "<=" || s == ">=" || s == "^=" || s == "==";
+        return s == "=" || s == "<>" || s == "!=" || s == "<" || s == ">" || s == "<=" ||
+               s == ">=" || s == "^=" || s == "==";
     }
     static void append(std::string& out, const std::string& piece) {
-        if (!out.empty() && out.back() != ' ' && out.back() != '(' && !piece.empty() && piece[0] != ')' && piece[0] != ',')
+        if (!out.empty() && out.back() != ' ' && out.back() != '(' && !piece.empty() &&
+            piece[0] != ')' && piece[0] != ',')
             out += ' ';
         out += piece;
     }
@@ -123,7 +151,8 @@ private:
         if (t.kind == TokKind::Param) return "?";
         if (t.kind == TokKind::String) {
             char c = t.text[0];
-            if (c == 'G' || c == 'g' || c == 'N' || c == 'n') return t.text.substr(t.text.find('\''));
+            if (c == 'G' || c == 'g' || c == 'N' || c == 'n')
+                return t.text.substr(t.text.find('\''));
             if ((c == 'X' || c == 'x')) return "X" + t.text.substr(1);
         }
         return t.text;
@@ -152,12 +181,17 @@ bool Translator::isOperandStart() const {
     const Token* p = at();
     if (!p) return false;
     switch (p->kind) {
-    case TokKind::Number: case TokKind::String: case TokKind::Param: case TokKind::Delimited: return true;
-    case TokKind::Op: return p->text == "(" || p->text == "-" || p->text == "+";
-    case TokKind::Ident:
-        if (p->upper == "CURRENT") return at(1) && at(1)->kind == TokKind::Ident && registerWords().count(at(1)->upper);
-        return structuralWords().count(p->upper) == 0;
-    default: return false;
+        case TokKind::Number:
+        case TokKind::String:
+        case TokKind::Param:
+        case TokKind::Delimited: return true;
+        case TokKind::Op: return p->text == "(" || p->text == "-" || p->text == "+";
+        case TokKind::Ident:
+            if (p->upper == "CURRENT")
+                return at(1) && at(1)->kind == TokKind::Ident &&
+                       registerWords().count(at(1)->upper);
+            return structuralWords().count(p->upper) == 0;
+        default: return false;
     }
 }
 
@@ -178,21 +212,26 @@ bool Translator::handleClause(std::string& out) {
                 ++i_;
                 while (at() && (at()->kind == TokKind::Ident || at()->kind == TokKind::Delimited)) {
                     ++i_;
-                    if (op(0, ",")) ++i_; else break;
+                    if (op(0, ",")) ++i_;
+                    else break;
                 }
             }
             return true;
         }
         return false;
     }
-    if (w == "OPTIMIZE" && word(1, "FOR") && at(2) && at(2)->kind == TokKind::Number && (word(3, "ROWS") || word(3, "ROW"))) {
+    if (w == "OPTIMIZE" && word(1, "FOR") && at(2) && at(2)->kind == TokKind::Number &&
+        (word(3, "ROWS") || word(3, "ROW"))) {
         i_ += 4;
         return true;
     }
     if (w == "FETCH" && (word(1, "FIRST") || word(1, "NEXT"))) {
         size_t k = 2;
         std::string n = "1";
-        if (at(k) && at(k)->kind == TokKind::Number) { n = at(k)->text; ++k; }
+        if (at(k) && at(k)->kind == TokKind::Number) {
+            n = at(k)->text;
+            ++k;
+        }
         if ((word(k, "ROWS") || word(k, "ROW")) && word(k + 1, "ONLY")) {
             i_ += k + 2;
             append(out, "LIMIT " + n);
@@ -205,8 +244,14 @@ bool Translator::handleClause(std::string& out) {
         if (word(0, "USE") && word(1, "AND") && word(2, "KEEP") && word(4, "LOCKS")) i_ += 5;
         return true;
     }
-    if (w == "QUERYNO" && at(1) && at(1)->kind == TokKind::Number) { i_ += 2; return true; }
-    if (w == "IN" && word(1, "DATABASE") && at(2)) { i_ += 3; return true; }
+    if (w == "QUERYNO" && at(1) && at(1)->kind == TokKind::Number) {
+        i_ += 2;
+        return true;
+    }
+    if (w == "IN" && word(1, "DATABASE") && at(2)) {
+        i_ += 3;
+        return true;
+    }
     if (w == "WHERE" && word(1, "CURRENT") && word(2, "OF") && at(3)) {
         std::string name = nameOf(*at(3));
         i_ += 4;
@@ -221,8 +266,14 @@ bool Translator::handleClause(std::string& out) {
 void Translator::selectStatement(std::string& out) {
     append(out, "SELECT");
     ++i_;
-    if (word(0, "DISTINCT")) { append(out, "DISTINCT"); ++i_; outer_simple_ = false; }
-    else if (word(0, "ALL")) { append(out, "ALL"); ++i_; }
+    if (word(0, "DISTINCT")) {
+        append(out, "DISTINCT");
+        ++i_;
+        outer_simple_ = false;
+    } else if (word(0, "ALL")) {
+        append(out, "ALL");
+        ++i_;
+    }
     while (at() && !failed()) {
         TypeHint hint;
         std::string alias;
@@ -234,25 +285,33 @@ void Translator::selectStatement(std::string& out) {
             SeqResult s = sequence(false, false, true);
             append(out, s.text);
             if (s.expressions == 1 && s.others == 0) hint = s.last.hint;
-            else if (s.expressions >= 1 && s.others == 1 && s.last.hint.kind == TypeHint::Kind::Column) {
+            else if (s.expressions >= 1 && s.others == 1 &&
+                     s.last.hint.kind == TypeHint::Kind::Column) {
                 // expression followed by its alias (AS alias or a bare name)
             }
             if (word(0, "AS") && at(1)) {
                 append(out, "AS");
                 ++i_;
             }
-            if (at() && (at()->kind == TokKind::Delimited || (at()->kind == TokKind::Ident && !structuralWords().count(at()->upper)))) {
+            if (at() && (at()->kind == TokKind::Delimited ||
+                         (at()->kind == TokKind::Ident && !structuralWords().count(at()->upper)))) {
                 alias = nameOf(*at());
                 append(out, at()->kind == TokKind::Delimited ? at()->text : at()->upper);
                 ++i_;
             }
             if (s.expressions > 1 || s.others > 0) hint = TypeHint{};
             if (hint.kind == TypeHint::Kind::Aggregate) outer_simple_ = false;
-            if (s.text.find("COUNT(") != std::string::npos || s.text.find("COUNT (") != std::string::npos) outer_simple_ = false;
+            if (s.text.find("COUNT(") != std::string::npos ||
+                s.text.find("COUNT (") != std::string::npos)
+                outer_simple_ = false;
         }
         r_.select_hints.push_back(hint);
         r_.select_aliases.push_back(alias);
-        if (op(0, ",")) { append(out, ","); ++i_; continue; }
+        if (op(0, ",")) {
+            append(out, ",");
+            ++i_;
+            continue;
+        }
         break;
     }
     if (word(0, "FROM")) outer_from_pos_ = out.size();
@@ -265,8 +324,13 @@ SeqResult Translator::sequence(bool stop_close, bool stop_end, bool stop_item) {
         const Token& tk = *at();
         if (stop_close && tk.kind == TokKind::Op && tk.text == ")") break;
         if (stop_end && isWord(tk, "END")) break;
-        if (stop_item && ((tk.kind == TokKind::Op && tk.text == ",") || isWord(tk, "FROM") || isWord(tk, "AS") || isWord(tk, "INTO"))) break;
-        if (stop_item && res.expressions > 0 && (tk.kind == TokKind::Delimited || (tk.kind == TokKind::Ident && !structuralWords().count(tk.upper)))) break;
+        if (stop_item && ((tk.kind == TokKind::Op && tk.text == ",") || isWord(tk, "FROM") ||
+                          isWord(tk, "AS") || isWord(tk, "INTO")))
+            break;
+        if (stop_item && res.expressions > 0 &&
+            (tk.kind == TokKind::Delimited ||
+             (tk.kind == TokKind::Ident && !structuralWords().count(tk.upper))))
+            break;
         if (handleClause(out)) continue;
         if (isWord(tk, "VALUES") && at(1) && !op(1, "(")) {
             // VALUES a, b: one row per expression
@@ -293,20 +357,26 @@ SeqResult Translator::sequence(bool stop_close, bool stop_end, bool stop_item) {
         const std::string& w = tk.upper;
         if (tk.kind == TokKind::Ident) {
             if (w == "FROM" || w == "JOIN") {
-                if (w == "FROM" && depth_ == 0 && r_.kind == StmtKind::Query) { /* position kept by selectStatement */ }
+                if (w == "FROM" && depth_ == 0 &&
+                    r_.kind == StmtKind::Query) { /* position kept by selectStatement */
+                }
                 in_from_.back() = true;
                 table_next_ = true;
                 if (w == "JOIN" && depth_ == 0) outer_simple_ = false;
-            } else if (w == "INTO" || w == "UPDATE" || w == "TABLE" || w == "VIEW" || w == "INDEX") {
+            } else if (w == "INTO" || w == "UPDATE" || w == "TABLE" || w == "VIEW" ||
+                       w == "INDEX") {
                 table_next_ = true;
                 if (w == "INDEX") create_index_ = true;
             } else if (w == "ON" && create_index_) {
                 table_next_ = true;
                 create_index_ = false;
-            } else if (w == "WHERE" || w == "GROUP" || w == "ORDER" || w == "HAVING" || w == "UNION" || w == "INTERSECT" || w == "EXCEPT" || w == "LIMIT") {
+            } else if (w == "WHERE" || w == "GROUP" || w == "ORDER" || w == "HAVING" ||
+                       w == "UNION" || w == "INTERSECT" || w == "EXCEPT" || w == "LIMIT") {
                 in_from_.back() = false;
                 if (w == "WHERE") set_list_ = false;
-                if (depth_ == 0 && (w == "GROUP" || w == "HAVING" || w == "UNION" || w == "INTERSECT" || w == "EXCEPT")) outer_simple_ = false;
+                if (depth_ == 0 && (w == "GROUP" || w == "HAVING" || w == "UNION" ||
+                                    w == "INTERSECT" || w == "EXCEPT"))
+                    outer_simple_ = false;
             } else if (w == "SET" && r_.kind == StmtKind::Update && depth_ == 0) {
                 set_list_ = true;
             }
@@ -315,7 +385,10 @@ SeqResult Translator::sequence(bool stop_close, bool stop_end, bool stop_item) {
             continue;
         }
         if (tk.kind == TokKind::Op && tk.text == ",") {
-            if (in_from_.back()) { table_next_ = true; if (depth_ == 0) outer_simple_ = false; }
+            if (in_from_.back()) {
+                table_next_ = true;
+                if (depth_ == 0) outer_simple_ = false;
+            }
         }
         if (tk.kind == TokKind::Op && tk.text == ")") {
             // unbalanced close parenthesis
@@ -384,7 +457,10 @@ Expr Translator::multiplicative() {
 }
 
 Expr Translator::unary() {
-    if (op(0, "+")) { ++i_; return unary(); }
+    if (op(0, "+")) {
+        ++i_;
+        return unary();
+    }
     if (op(0, "-")) {
         ++i_;
         if (at() && at()->kind == TokKind::Number) {
@@ -411,7 +487,10 @@ Expr Translator::castExpr() {
     --depth_;
     in_from_.pop_back();
     Expr e;
-    if (!word(0, "AS")) { fail(-104, "42601", at() ? at()->text : "CAST"); return e; }
+    if (!word(0, "AS")) {
+        fail(-104, "42601", at() ? at()->text : "CAST");
+        return e;
+    }
     ++i_;
     DeclType dt;
     bool bad = false;
@@ -423,26 +502,33 @@ Expr Translator::castExpr() {
     ++i_;
     char buf[96];
     switch (dt.id) {
-    case TypeId::Decimal:
-        std::snprintf(buf, sizeof buf, ",%u,%u)", unsigned(dt.precision), unsigned(dt.scale));
-        e.text = "vyr_cast_dec(" + inner.text + buf;
-        break;
-    case TypeId::Char: case TypeId::Graphic:
-        std::snprintf(buf, sizeof buf, ",%u,1)", dt.length);
-        e.text = "vyr_cast_char(" + inner.text + buf;
-        break;
-    case TypeId::VarChar: case TypeId::LongVarChar: case TypeId::VarGraphic: case TypeId::LongVarGraphic: case TypeId::Clob: case TypeId::DbClob:
-        std::snprintf(buf, sizeof buf, ",%u,0)", dt.length);
-        e.text = "vyr_cast_char(" + inner.text + buf;
-        break;
-    case TypeId::SmallInt: e.text = "vyr_cast_int(" + inner.text + ",16)"; break;
-    case TypeId::Integer: e.text = "vyr_cast_int(" + inner.text + ",32)"; break;
-    case TypeId::BigInt: e.text = "vyr_cast_int(" + inner.text + ",64)"; break;
-    case TypeId::Real: case TypeId::Double: e.text = "vyr_cast_double(" + inner.text + ")"; break;
-    case TypeId::Date: e.text = "DATE(" + inner.text + ")"; break;
-    case TypeId::Time: e.text = "TIME(" + inner.text + ")"; break;
-    case TypeId::Timestamp: e.text = "TIMESTAMP(" + inner.text + ")"; break;
-    default: e.text = inner.text; break;
+        case TypeId::Decimal:
+            std::snprintf(buf, sizeof buf, ",%u,%u)", unsigned(dt.precision), unsigned(dt.scale));
+            e.text = "vyr_cast_dec(" + inner.text + buf;
+            break;
+        case TypeId::Char:
+        case TypeId::Graphic:
+            std::snprintf(buf, sizeof buf, ",%u,1)", dt.length);
+            e.text = "vyr_cast_char(" + inner.text + buf;
+            break;
+        case TypeId::VarChar:
+        case TypeId::LongVarChar:
+        case TypeId::VarGraphic:
+        case TypeId::LongVarGraphic:
+        case TypeId::Clob:
+        case TypeId::DbClob:
+            std::snprintf(buf, sizeof buf, ",%u,0)", dt.length);
+            e.text = "vyr_cast_char(" + inner.text + buf;
+            break;
+        case TypeId::SmallInt: e.text = "vyr_cast_int(" + inner.text + ",16)"; break;
+        case TypeId::Integer: e.text = "vyr_cast_int(" + inner.text + ",32)"; break;
+        case TypeId::BigInt: e.text = "vyr_cast_int(" + inner.text + ",64)"; break;
+        case TypeId::Real:
+        case TypeId::Double: e.text = "vyr_cast_double(" + inner.text + ")"; break;
+        case TypeId::Date: e.text = "DATE(" + inner.text + ")"; break;
+        case TypeId::Time: e.text = "TIME(" + inner.text + ")"; break;
+        case TypeId::Timestamp: e.text = "TIMESTAMP(" + inner.text + ")"; break;
+        default: e.text = inner.text; break;
     }
     e.hint = known(dt);
     return e;
@@ -454,11 +540,18 @@ Expr Translator::nameOrCall() {
     parts.push_back(at());
     ++i_;
     while (op(0, ".") && at(1)) {
-        if (at(1)->kind == TokKind::Ident || at(1)->kind == TokKind::Delimited) { parts.push_back(at(1)); i_ += 2; }
-        else if (at(1)->kind == TokKind::Op && at(1)->text == "*") { star = true; i_ += 2; break; }
-        else break;
+        if (at(1)->kind == TokKind::Ident || at(1)->kind == TokKind::Delimited) {
+            parts.push_back(at(1));
+            i_ += 2;
+        } else if (at(1)->kind == TokKind::Op && at(1)->text == "*") {
+            star = true;
+            i_ += 2;
+            break;
+        } else break;
     }
-    auto partText = [&](const Token* p) { return p->kind == TokKind::Delimited ? p->text : p->upper; };
+    auto partText = [&](const Token* p) {
+        return p->kind == TokKind::Delimited ? p->text : p->upper;
+    };
     Expr e;
     if (!star && op(0, "(") && !table_next_) {
         // function call; schema qualifiers of functions are dropped
@@ -472,40 +565,57 @@ Expr Translator::nameOrCall() {
         table_next_ = saved_table;
         --depth_;
         in_from_.pop_back();
-        if (!op(0, ")")) { fail(-104, "42601", fname); return e; }
+        if (!op(0, ")")) {
+            fail(-104, "42601", fname);
+            return e;
+        }
         ++i_;
         e.text = partText(parts.back()) + "(" + args.text + ")";
         TypeHint arg = (args.expressions == 1) ? args.last.hint : TypeHint{};
-        if (fname == "COUNT" || fname == "COUNT_BIG") e.hint = knownId(fname == "COUNT" ? TypeId::Integer : TypeId::BigInt);
-        else if (fname == "SUM" || fname == "AVG") { e.hint.kind = TypeHint::Kind::Aggregate; e.hint.func = fname; e.hint.args = {arg}; }
-        else if (fname == "MIN" || fname == "MAX") { e.hint.kind = TypeHint::Kind::Aggregate; e.hint.func = fname; e.hint.args = {arg}; }
-        else if (fname == "VALUE" || fname == "COALESCE" || fname == "ABS" || fname == "ABSVAL" || fname == "NULLIF" ||
-                 fname == "ROUND" || fname == "TRUNCATE" || fname == "TRUNC" || fname == "UCASE" || fname == "LCASE" ||
-                 fname == "UPPER" || fname == "LOWER" || fname == "RTRIM" || fname == "LTRIM" || fname == "STRIP" ||
-                 fname == "TRANSLATE") {
+        if (fname == "COUNT" || fname == "COUNT_BIG")
+            e.hint = knownId(fname == "COUNT" ? TypeId::Integer : TypeId::BigInt);
+        else if (fname == "SUM" || fname == "AVG") {
+            e.hint.kind = TypeHint::Kind::Aggregate;
+            e.hint.func = fname;
+            e.hint.args = {arg};
+        } else if (fname == "MIN" || fname == "MAX") {
+            e.hint.kind = TypeHint::Kind::Aggregate;
+            e.hint.func = fname;
+            e.hint.args = {arg};
+        } else if (fname == "VALUE" || fname == "COALESCE" || fname == "ABS" || fname == "ABSVAL" ||
+                   fname == "NULLIF" || fname == "ROUND" || fname == "TRUNCATE" ||
+                   fname == "TRUNC" || fname == "UCASE" || fname == "LCASE" || fname == "UPPER" ||
+                   fname == "LOWER" || fname == "RTRIM" || fname == "LTRIM" || fname == "STRIP" ||
+                   fname == "TRANSLATE") {
             e.hint.kind = TypeHint::Kind::SameAs;
             std::vector<TypeHint> a;
             a.push_back(args.expressions >= 1 ? args.last.hint : TypeHint{});
             e.hint.args = a;
             if (args.expressions != 1) e.hint = TypeHint{};
-        }
-        else if (fname == "LENGTH" || fname == "YEAR" || fname == "MONTH" || fname == "DAY" || fname == "HOUR" ||
-                 fname == "MINUTE" || fname == "SECOND" || fname == "DAYOFWEEK" || fname == "DAYOFYEAR" || fname == "WEEK" ||
-                 fname == "QUARTER" || fname == "LOCATE" || fname == "POSSTR" || fname == "INTEGER" || fname == "INT" ||
-                 fname == "JULIAN_DAY" || fname == "MIDNIGHT_SECONDS" || fname == "SIGN" || fname == "MOD" || fname == "ASCII")
+        } else if (fname == "LENGTH" || fname == "YEAR" || fname == "MONTH" || fname == "DAY" ||
+                   fname == "HOUR" || fname == "MINUTE" || fname == "SECOND" ||
+                   fname == "DAYOFWEEK" || fname == "DAYOFYEAR" || fname == "WEEK" ||
+                   fname == "QUARTER" || fname == "LOCATE" || fname == "POSSTR" ||
+                   fname == "INTEGER" || fname == "INT" || fname == "JULIAN_DAY" ||
+                   fname == "MIDNIGHT_SECONDS" || fname == "SIGN" || fname == "MOD" ||
+                   fname == "ASCII")
             e.hint = knownId(TypeId::Integer);
         else if (fname == "SMALLINT") e.hint = knownId(TypeId::SmallInt);
-        else if (fname == "DOUBLE" || fname == "FLOAT" || fname == "SQRT" || fname == "EXP" || fname == "LOG" || fname == "LN" ||
-                 fname == "LOG10" || fname == "POWER" || fname == "SIN" || fname == "COS" || fname == "TAN" || fname == "ASIN" ||
-                 fname == "ACOS" || fname == "ATAN" || fname == "ATAN2" || fname == "COT" || fname == "RAND" ||
-                 fname == "DEGREES" || fname == "RADIANS")
+        else if (fname == "DOUBLE" || fname == "FLOAT" || fname == "SQRT" || fname == "EXP" ||
+                 fname == "LOG" || fname == "LN" || fname == "LOG10" || fname == "POWER" ||
+                 fname == "SIN" || fname == "COS" || fname == "TAN" || fname == "ASIN" ||
+                 fname == "ACOS" || fname == "ATAN" || fname == "ATAN2" || fname == "COT" ||
+                 fname == "RAND" || fname == "DEGREES" || fname == "RADIANS")
             e.hint = knownId(TypeId::Double);
         else if (fname == "DATE") e.hint = knownId(TypeId::Date);
         else if (fname == "TIME") e.hint = knownId(TypeId::Time);
-        else if (fname == "TIMESTAMP" || fname == "TIMESTAMP_ISO") e.hint = knownId(TypeId::Timestamp);
-        else if (fname == "CHAR" || fname == "VARCHAR" || fname == "SUBSTR" || fname == "LEFT" || fname == "RIGHT" ||
-                 fname == "CONCAT" || fname == "REPEAT" || fname == "SPACE" || fname == "REPLACE" || fname == "INSERT" ||
-                 fname == "DAYNAME" || fname == "MONTHNAME" || fname == "SOUNDEX" || fname == "CHR" || fname == "DIGITS" || fname == "HEX")
+        else if (fname == "TIMESTAMP" || fname == "TIMESTAMP_ISO")
+            e.hint = knownId(TypeId::Timestamp);
+        else if (fname == "CHAR" || fname == "VARCHAR" || fname == "SUBSTR" || fname == "LEFT" ||
+                 fname == "RIGHT" || fname == "CONCAT" || fname == "REPEAT" || fname == "SPACE" ||
+                 fname == "REPLACE" || fname == "INSERT" || fname == "DAYNAME" ||
+                 fname == "MONTHNAME" || fname == "SOUNDEX" || fname == "CHR" ||
+                 fname == "DIGITS" || fname == "HEX")
             e.hint = knownId(TypeId::VarChar, 254);
         return e;
     }
@@ -526,14 +636,18 @@ Expr Translator::nameOrCall() {
         ref.table = nameOf(*parts.back());
         size_t k = 0;
         if (word(0, "AS")) k = 1;
-        if (at(k) && (at(k)->kind == TokKind::Delimited || (at(k)->kind == TokKind::Ident && !structuralWords().count(at(k)->upper) && at(k)->upper != "SET")))
+        if (at(k) && (at(k)->kind == TokKind::Delimited ||
+                      (at(k)->kind == TokKind::Ident && !structuralWords().count(at(k)->upper) &&
+                       at(k)->upper != "SET")))
             ref.alias = nameOf(*at(k));
         r_.from_tables.push_back(ref);
         if (r_.target_table.empty() && r_.kind != StmtKind::Query) {
             r_.target_table = ref.table;
             if (r_.kind == StmtKind::Insert && op(0, "(")) {
                 // the column list that the VALUES markers follow
-                for (size_t k = 1; at(k) && (at(k)->kind == TokKind::Ident || at(k)->kind == TokKind::Delimited); k += 2) {
+                for (size_t k = 1;
+                     at(k) && (at(k)->kind == TokKind::Ident || at(k)->kind == TokKind::Delimited);
+                     k += 2) {
                     r_.insert_columns.push_back(nameOf(*at(k)));
                     if (!op(k + 1, ",")) break;
                 }
@@ -541,7 +655,10 @@ Expr Translator::nameOrCall() {
         }
         return e;
     }
-    if (star) { r_.select_star = true; return e; }
+    if (star) {
+        r_.select_star = true;
+        return e;
+    }
     e.hint.kind = TypeHint::Kind::Column;
     e.hint.name = nameOf(*parts.back());
     if (parts.size() >= 2) e.hint.qualifier = nameOf(*parts[parts.size() - 2]);
@@ -551,109 +668,134 @@ Expr Translator::nameOrCall() {
 Expr Translator::primary() {
     Expr e;
     const Token* p = at();
-    if (!p) { fail(-104, "42601", "END OF STATEMENT"); return e; }
+    if (!p) {
+        fail(-104, "42601", "END OF STATEMENT");
+        return e;
+    }
     switch (p->kind) {
-    case TokKind::Number: {
-        e.text = p->text;
-        ++i_;
-        const std::string& n = p->text;
-        if (n.find_first_of("eE") != std::string::npos) e.hint = knownId(TypeId::Double);
-        else if (n.find('.') != std::string::npos) {
-            // decimal literals travel as text so that no digit is lost to a float
-            e.text = "'" + n + "'";
-            DeclType d;
-            d.id = TypeId::Decimal;
-            size_t dot = n.find('.');
-            size_t intd = n.find_first_not_of('0');
-            int ip = (intd == std::string::npos || intd >= dot) ? 0 : static_cast<int>(dot - intd);
-            int sc = static_cast<int>(n.size() - dot - 1);
-            d.precision = static_cast<uint8_t>(std::min(31, std::max(1, ip + sc)));
-            d.scale = static_cast<uint8_t>(std::min(sc, 31));
-            e.hint = known(d);
-        } else {
-            if (n.size() > 18) e.text = "'" + n + "'";
-            e.hint = knownId(n.size() > 9 ? (n.size() > 18 ? TypeId::Decimal : TypeId::BigInt) : TypeId::Integer);
-            if (e.hint.type.id == TypeId::Decimal) { e.hint.type.precision = 31; e.hint.type.scale = 0; }
-        }
-        break;
-    }
-    case TokKind::String:
-        e.text = tokenText(*p);
-        e.hint = knownId(p->text[0] == 'X' || p->text[0] == 'x' ? TypeId::VarChar : TypeId::VarChar,
-                         static_cast<uint32_t>(std::max<size_t>(1, p->text.size() - 2)));
-        if (p->text[0] == 'X' || p->text[0] == 'x') e.hint.type.bit_data = true;
-        ++i_;
-        break;
-    case TokKind::Param:
-        e.text = "?";
-        ++i_;
-        break;
-    case TokKind::Delimited:
-        return nameOrCall();
-    case TokKind::Op:
-        if (p->text == "(") {
+        case TokKind::Number: {
+            e.text = p->text;
             ++i_;
-            ++depth_;
-            in_from_.push_back(false);
-            bool sub = word(0, "SELECT") || word(0, "WITH") || word(0, "VALUES");
-            SeqResult s = sequence(true, false, false);
-            --depth_;
-            in_from_.pop_back();
-            if (!op(0, ")")) { fail(-104, "42601", at() ? at()->text : "END OF STATEMENT"); return e; }
-            ++i_;
-            e.text = "(" + s.text + ")";
-            if (!sub && s.expressions == 1 && s.others == 0) { e.arith = s.last.arith; e.hint = s.last.hint; }
-            break;
-        }
-        fail(-104, "42601", p->text);
-        return e;
-    case TokKind::Ident: {
-        const std::string& w = p->upper;
-        if (w == "CASE") {
-            ++i_;
-            ++depth_;
-            in_from_.push_back(false);
-            SeqResult s = sequence(false, true, false);
-            --depth_;
-            in_from_.pop_back();
-            if (!word(0, "END")) { fail(-104, "42601", "END OF STATEMENT"); return e; }
-            ++i_;
-            e.text = "CASE " + s.text + " END";
-            break;
-        }
-        if (w == "CAST" && op(1, "(")) return castExpr();
-        if (w == "CURRENT" && at(1) && registerWords().count(at(1)->upper)) {
-            std::string reg = at(1)->upper;
-            i_ += 2;
-            if ((reg == "FUNCTION" && word(0, "PATH")) || (reg == "EXPLAIN" && (word(0, "MODE") || word(0, "SNAPSHOT"))) ||
-                (reg == "QUERY" && word(0, "OPTIMIZATION")) || (reg == "REFRESH" && word(0, "AGE")) || (reg == "LOCK" && word(0, "TIMEOUT"))) {
-                reg += " " + at()->upper;
-                ++i_;
+            const std::string& n = p->text;
+            if (n.find_first_of("eE") != std::string::npos) e.hint = knownId(TypeId::Double);
+            else if (n.find('.') != std::string::npos) {
+                // decimal literals travel as text so that no digit is lost to a float
+                e.text = "'" + n + "'";
+                DeclType d;
+                d.id = TypeId::Decimal;
+                size_t dot = n.find('.');
+                size_t intd = n.find_first_not_of('0');
+                int ip =
+                    (intd == std::string::npos || intd >= dot) ? 0 : static_cast<int>(dot - intd);
+                int sc = static_cast<int>(n.size() - dot - 1);
+                d.precision = static_cast<uint8_t>(std::min(31, std::max(1, ip + sc)));
+                d.scale = static_cast<uint8_t>(std::min(sc, 31));
+                e.hint = known(d);
+            } else {
+                if (n.size() > 18) e.text = "'" + n + "'";
+                e.hint = knownId(n.size() > 9 ? (n.size() > 18 ? TypeId::Decimal : TypeId::BigInt)
+                                              : TypeId::Integer);
+                if (e.hint.type.id == TypeId::Decimal) {
+                    e.hint.type.precision = 31;
+                    e.hint.type.scale = 0;
+                }
             }
-            e.text = "vyr_reg(" + quoteLiteral(reg) + ")";
-            if (reg == "DATE") e.hint = knownId(TypeId::Date);
-            else if (reg == "TIME") e.hint = knownId(TypeId::Time);
-            else if (reg == "TIMESTAMP") e.hint = knownId(TypeId::Timestamp);
-            else if (reg == "TIMEZONE" || reg == "QUERY OPTIMIZATION" || reg == "LOCK TIMEOUT") e.hint = knownId(w == "TIMEZONE" ? TypeId::Decimal : TypeId::Integer);
-            else e.hint = knownId(TypeId::VarChar, 128);
             break;
         }
-        if ((w == "CURRENT_DATE" || w == "CURRENT_TIME" || w == "CURRENT_TIMESTAMP") ||
-            ((w == "USER" || w == "SESSION_USER" || w == "SYSTEM_USER") && !op(1, "(") && !op(1, "."))) {
-            std::string reg = w.rfind("CURRENT_", 0) == 0 ? w.substr(8) : "USER";
+        case TokKind::String:
+            e.text = tokenText(*p);
+            e.hint =
+                knownId(p->text[0] == 'X' || p->text[0] == 'x' ? TypeId::VarChar : TypeId::VarChar,
+                        static_cast<uint32_t>(std::max<size_t>(1, p->text.size() - 2)));
+            if (p->text[0] == 'X' || p->text[0] == 'x') e.hint.type.bit_data = true;
             ++i_;
-            e.text = "vyr_reg(" + quoteLiteral(reg) + ")";
-            e.hint = reg == "DATE" ? knownId(TypeId::Date) : reg == "TIME" ? knownId(TypeId::Time)
-                   : reg == "TIMESTAMP" ? knownId(TypeId::Timestamp) : knownId(TypeId::VarChar, 128);
+            break;
+        case TokKind::Param:
+            e.text = "?";
+            ++i_;
+            break;
+        case TokKind::Delimited: return nameOrCall();
+        case TokKind::Op:
+            if (p->text == "(") {
+                ++i_;
+                ++depth_;
+                in_from_.push_back(false);
+                bool sub = word(0, "SELECT") || word(0, "WITH") || word(0, "VALUES");
+                SeqResult s = sequence(true, false, false);
+                --depth_;
+                in_from_.pop_back();
+                if (!op(0, ")")) {
+                    fail(-104, "42601", at() ? at()->text : "END OF STATEMENT");
+                    return e;
+                }
+                ++i_;
+                e.text = "(" + s.text + ")";
+                if (!sub && s.expressions == 1 && s.others == 0) {
+                    e.arith = s.last.arith;
+                    e.hint = s.last.hint;
+                }
+                break;
+            }
+            fail(-104, "42601", p->text);
+            return e;
+        case TokKind::Ident: {
+            const std::string& w = p->upper;
+            if (w == "CASE") {
+                ++i_;
+                ++depth_;
+                in_from_.push_back(false);
+                SeqResult s = sequence(false, true, false);
+                --depth_;
+                in_from_.pop_back();
+                if (!word(0, "END")) {
+                    fail(-104, "42601", "END OF STATEMENT");
+                    return e;
+                }
+                ++i_;
+                e.text = "CASE " + s.text + " END";
+                break;
+            }
+            if (w == "CAST" && op(1, "(")) return castExpr();
+            if (w == "CURRENT" && at(1) && registerWords().count(at(1)->upper)) {
+                std::string reg = at(1)->upper;
+                i_ += 2;
+                if ((reg == "FUNCTION" && word(0, "PATH")) ||
+                    (reg == "EXPLAIN" && (word(0, "MODE") || word(0, "SNAPSHOT"))) ||
+                    (reg == "QUERY" && word(0, "OPTIMIZATION")) ||
+                    (reg == "REFRESH" && word(0, "AGE")) || (reg == "LOCK" && word(0, "TIMEOUT"))) {
+                    reg += " " + at()->upper;
+                    ++i_;
+                }
+                e.text = "vyr_reg(" + quoteLiteral(reg) + ")";
+                if (reg == "DATE") e.hint = knownId(TypeId::Date);
+                else if (reg == "TIME") e.hint = knownId(TypeId::Time);
+                else if (reg == "TIMESTAMP") e.hint = knownId(TypeId::Timestamp);
+                else if (reg == "TIMEZONE" || reg == "QUERY OPTIMIZATION" || reg == "LOCK TIMEOUT")
+                    e.hint = knownId(w == "TIMEZONE" ? TypeId::Decimal : TypeId::Integer);
+                else e.hint = knownId(TypeId::VarChar, 128);
+                break;
+            }
+            if ((w == "CURRENT_DATE" || w == "CURRENT_TIME" || w == "CURRENT_TIMESTAMP") ||
+                ((w == "USER" || w == "SESSION_USER" || w == "SYSTEM_USER") && !op(1, "(") &&
+                 !op(1, "."))) {
+                std::string reg = w.rfind("CURRENT_", 0) == 0 ? w.substr(8) : "USER";
+                ++i_;
+                e.text = "vyr_reg(" + quoteLiteral(reg) + ")";
+                e.hint = reg == "DATE"        ? knownId(TypeId::Date)
+                         : reg == "TIME"      ? knownId(TypeId::Time)
+                         : reg == "TIMESTAMP" ? knownId(TypeId::Timestamp)
+                                              : knownId(TypeId::VarChar, 128);
+                break;
+            }
+            if (w == "NULL") {
+                e.text = "NULL";
+                ++i_;
+                break;
+            }
+            e = nameOrCall();
             break;
         }
-        if (w == "NULL") { e.text = "NULL"; ++i_; break; }
-        e = nameOrCall();
-        break;
-    }
-    default:
-        fail(-104, "42601", p->text);
-        return e;
+        default: fail(-104, "42601", p->text); return e;
     }
     // labeled duration: 3 DAYS
     if (at() && at()->kind == TokKind::Ident && durationWords().count(at()->upper) && !op(1, "(")) {
@@ -698,17 +840,19 @@ std::string Translator::columnDefinition(size_t stop, std::string* row_check) {
         if ((word(0, "WITH") && word(1, "DEFAULT")) || word(0, "DEFAULT")) {
             i_ += word(0, "WITH") ? 2 : 1;
             out += " DEFAULT ";
-            if (at() && (at()->kind == TokKind::Number || at()->kind == TokKind::String || word(0, "NULL") || op(0, "-") || word(0, "CURRENT") || word(0, "USER") || op(0, "("))) {
+            if (at() && (at()->kind == TokKind::Number || at()->kind == TokKind::String ||
+                         word(0, "NULL") || op(0, "-") || word(0, "CURRENT") || word(0, "USER") ||
+                         op(0, "("))) {
                 Expr v = unary();
                 bool simple = v.text.find('(') == std::string::npos;
                 out += simple ? v.text : "(" + v.text + ")";
             } else {
                 switch (dt.id) {
-                case TypeId::Date: out += "(vyr_reg('DATE'))"; break;
-                case TypeId::Time: out += "(vyr_reg('TIME'))"; break;
-                case TypeId::Timestamp: out += "(vyr_reg('TIMESTAMP'))"; break;
-                case TypeId::Blob: out += "X''"; break;
-                default: out += dt.isNumeric() ? "0" : "''"; break;
+                    case TypeId::Date: out += "(vyr_reg('DATE'))"; break;
+                    case TypeId::Time: out += "(vyr_reg('TIME'))"; break;
+                    case TypeId::Timestamp: out += "(vyr_reg('TIMESTAMP'))"; break;
+                    case TypeId::Blob: out += "X''"; break;
+                    default: out += dt.isNumeric() ? "0" : "''"; break;
                 }
             }
             continue;
@@ -716,8 +860,14 @@ std::string Translator::columnDefinition(size_t stop, std::string* row_check) {
         if (word(0, "GENERATED")) {
             // identity columns: the row id gives the values
             while (at() && !op(0, ",")) {
-                if (op(0, "(")) { int d = 0; do { if (op(0, "(")) ++d; else if (op(0, ")")) --d; ++i_; } while (at() && d > 0); }
-                else ++i_;
+                if (op(0, "(")) {
+                    int d = 0;
+                    do {
+                        if (op(0, "(")) ++d;
+                        else if (op(0, ")")) --d;
+                        ++i_;
+                    } while (at() && d > 0);
+                } else ++i_;
             }
             continue;
         }
@@ -729,17 +879,24 @@ std::string Translator::columnDefinition(size_t stop, std::string* row_check) {
     // own CHECK or as part of the table's row check
     char form[48] = "";
     switch (dt.id) {
-    case TypeId::Decimal: std::snprintf(form, sizeof form, "d%u,%u", unsigned(dt.precision), unsigned(dt.scale)); break;
-    case TypeId::SmallInt: std::snprintf(form, sizeof form, "i16"); break;
-    case TypeId::Integer: std::snprintf(form, sizeof form, "i32"); break;
-    case TypeId::Char: case TypeId::VarChar: case TypeId::LongVarChar: case TypeId::Clob: case TypeId::Blob:
-        std::snprintf(form, sizeof form, "l%u,0", dt.length); break;
-    case TypeId::Graphic: case TypeId::VarGraphic: case TypeId::LongVarGraphic: case TypeId::DbClob:
-        std::snprintf(form, sizeof form, "l%u,1", dt.length); break;
-    case TypeId::Date: std::snprintf(form, sizeof form, "t1"); break;
-    case TypeId::Time: std::snprintf(form, sizeof form, "t2"); break;
-    case TypeId::Timestamp: std::snprintf(form, sizeof form, "t3"); break;
-    default: break;
+        case TypeId::Decimal:
+            std::snprintf(form, sizeof form, "d%u,%u", unsigned(dt.precision), unsigned(dt.scale));
+            break;
+        case TypeId::SmallInt: std::snprintf(form, sizeof form, "i16"); break;
+        case TypeId::Integer: std::snprintf(form, sizeof form, "i32"); break;
+        case TypeId::Char:
+        case TypeId::VarChar:
+        case TypeId::LongVarChar:
+        case TypeId::Clob:
+        case TypeId::Blob: std::snprintf(form, sizeof form, "l%u,0", dt.length); break;
+        case TypeId::Graphic:
+        case TypeId::VarGraphic:
+        case TypeId::LongVarGraphic:
+        case TypeId::DbClob: std::snprintf(form, sizeof form, "l%u,1", dt.length); break;
+        case TypeId::Date: std::snprintf(form, sizeof form, "t1"); break;
+        case TypeId::Time: std::snprintf(form, sizeof form, "t2"); break;
+        case TypeId::Timestamp: std::snprintf(form, sizeof form, "t3"); break;
+        default: break;
     }
     if (form[0] == '\0') return out;
     const std::string argument = col + ",'" + form + "'";
@@ -756,7 +913,10 @@ void Translator::createTable() {
     // CREATE TABLE name ( element, ... ) [options]
     i_ += 2;
     std::string out = "CREATE TABLE";
-    if (!at()) { fail(-104, "42601", "END OF STATEMENT"); return; }
+    if (!at()) {
+        fail(-104, "42601", "END OF STATEMENT");
+        return;
+    }
     table_next_ = true;
     Expr name = nameOrCall();
     out += " " + name.text;
@@ -785,12 +945,18 @@ void Translator::createTable() {
         while (k < end_) {
             const Token& tk = t_[k];
             if (tk.kind == TokKind::Op && tk.text == "(") ++d;
-            else if (tk.kind == TokKind::Op && tk.text == ")") { if (d == 0) break; --d; }
-            else if (tk.kind == TokKind::Op && tk.text == "," && d == 0) break;
+            else if (tk.kind == TokKind::Op && tk.text == ")") {
+                if (d == 0) break;
+                --d;
+            } else if (tk.kind == TokKind::Op && tk.text == "," && d == 0) break;
             ++k;
         }
-        if (k >= end_) { fail(-104, "42601", "END OF STATEMENT"); return; }
-        const bool constraint = word(0, "CONSTRAINT") || word(0, "PRIMARY") || word(0, "UNIQUE") || word(0, "FOREIGN") || word(0, "CHECK");
+        if (k >= end_) {
+            fail(-104, "42601", "END OF STATEMENT");
+            return;
+        }
+        const bool constraint = word(0, "CONSTRAINT") || word(0, "PRIMARY") || word(0, "UNIQUE") ||
+                                word(0, "FOREIGN") || word(0, "CHECK");
         if (constraint && !first) emitRowCheck();
         if (!first) out += ", ";
         first = false;
@@ -808,8 +974,11 @@ void Translator::createTable() {
             out += columnDefinition(k, row_done ? nullptr : &row_check);
         }
         i_ = k;
-        if (op(0, ")")) { ++i_; break; }
-        ++i_;   // the comma
+        if (op(0, ")")) {
+            ++i_;
+            break;
+        }
+        ++i_;  // the comma
     }
     emitRowCheck();
     out += ")";
@@ -827,7 +996,11 @@ void Translator::setStatement() {
         if (!name.empty() && (at(1) == nullptr)) break;
         // the value may be a bare word: stop before the last word when no '=' follows
         bool more = false;
-        for (size_t k = 1; at(k); ++k) if (at(k)->kind == TokKind::Op && at(k)->text == "=") { more = true; break; }
+        for (size_t k = 1; at(k); ++k)
+            if (at(k)->kind == TokKind::Op && at(k)->text == "=") {
+                more = true;
+                break;
+            }
         if (!more && !name.empty()) break;
         if (!name.empty()) name += " ";
         name += at()->upper;
@@ -841,7 +1014,10 @@ void Translator::setStatement() {
         if (tk.kind == TokKind::String) {
             std::string v = tk.text.substr(1, tk.text.size() - 2);
             std::string u;
-            for (size_t k = 0; k < v.size(); ++k) { u += v[k]; if (v[k] == '\'') ++k; }
+            for (size_t k = 0; k < v.size(); ++k) {
+                u += v[k];
+                if (v[k] == '\'') ++k;
+            }
             value += u;
         } else if (tk.kind == TokKind::Delimited) value += nameOf(tk);
         else value += tk.kind == TokKind::Ident ? tk.upper : tk.text;
@@ -857,7 +1033,10 @@ void Translator::setStatement() {
 void Translator::run() {
     std::string out;
     const Token* first = at();
-    if (!first) { fail(-198, "42617", ""); return; }
+    if (!first) {
+        fail(-198, "42617", "");
+        return;
+    }
     size_t k = 0;
     while (at(k) && at(k)->kind == TokKind::Op && at(k)->text == "(") ++k;
     std::string w = at(k) && at(k)->kind == TokKind::Ident ? at(k)->upper : "";
@@ -865,25 +1044,52 @@ void Translator::run() {
     else if (w == "INSERT") r_.kind = StmtKind::Insert;
     else if (w == "UPDATE") r_.kind = StmtKind::Update;
     else if (w == "DELETE") r_.kind = StmtKind::Delete;
-    else if (w == "COMMIT") { r_.kind = StmtKind::Commit; return; }
-    else if (w == "ROLLBACK" && !word(1, "TO") && !(word(1, "WORK") && word(2, "TO"))) { r_.kind = StmtKind::Rollback; return; }
-    else if (w == "SET") {
-        if (word(1, "CONNECTION") || word(1, "INTEGRITY")) { r_.kind = word(1, "INTEGRITY") ? StmtKind::NoOp : StmtKind::Other; if (r_.kind == StmtKind::Other) fail(-104, "42601", "CONNECTION"); return; }
+    else if (w == "COMMIT") {
+        r_.kind = StmtKind::Commit;
+        return;
+    } else if (w == "ROLLBACK" && !word(1, "TO") && !(word(1, "WORK") && word(2, "TO"))) {
+        r_.kind = StmtKind::Rollback;
+        return;
+    } else if (w == "SET") {
+        if (word(1, "CONNECTION") || word(1, "INTEGRITY")) {
+            r_.kind = word(1, "INTEGRITY") ? StmtKind::NoOp : StmtKind::Other;
+            if (r_.kind == StmtKind::Other) fail(-104, "42601", "CONNECTION");
+            return;
+        }
         setStatement();
         return;
-    } else if (w == "CALL") { r_.kind = StmtKind::Call; r_.token = at(1) ? nameOf(*at(1)) : ""; return; }
-    else if (w == "GRANT" || w == "REVOKE" || w == "COMMENT" || w == "LOCK" || w == "LABEL" || w == "RUNSTATS") { r_.kind = StmtKind::NoOp; return; }
-    else if (w == "CREATE" || w == "DROP" || w == "ALTER") {
+    } else if (w == "CALL") {
+        r_.kind = StmtKind::Call;
+        r_.token = at(1) ? nameOf(*at(1)) : "";
+        return;
+    } else if (w == "GRANT" || w == "REVOKE" || w == "COMMENT" || w == "LOCK" || w == "LABEL" ||
+               w == "RUNSTATS") {
+        r_.kind = StmtKind::NoOp;
+        return;
+    } else if (w == "CREATE" || w == "DROP" || w == "ALTER") {
         r_.kind = StmtKind::Ddl;
-        if (w == "CREATE" && (word(1, "TABLESPACE") || word(1, "DATABASE") || word(1, "SCHEMA") || word(1, "BUFFERPOOL") || word(1, "STOGROUP"))) { r_.kind = StmtKind::NoOp; return; }
-        if (w == "DROP" && (word(1, "TABLESPACE") || word(1, "DATABASE") || word(1, "SCHEMA"))) { r_.kind = StmtKind::NoOp; return; }
-        if (w == "CREATE" && word(1, "TABLE")) { createTable(); return; }
+        if (w == "CREATE" && (word(1, "TABLESPACE") || word(1, "DATABASE") || word(1, "SCHEMA") ||
+                              word(1, "BUFFERPOOL") || word(1, "STOGROUP"))) {
+            r_.kind = StmtKind::NoOp;
+            return;
+        }
+        if (w == "DROP" && (word(1, "TABLESPACE") || word(1, "DATABASE") || word(1, "SCHEMA"))) {
+            r_.kind = StmtKind::NoOp;
+            return;
+        }
+        if (w == "CREATE" && word(1, "TABLE")) {
+            createTable();
+            return;
+        }
         if (w == "CREATE" && (word(1, "ALIAS") || word(1, "SYNONYM"))) {
             // an alias reads its table through a view
             i_ += 2;
             table_next_ = true;
             Expr alias = nameOrCall();
-            if (!word(0, "FOR")) { fail(-104, "42601", at() ? at()->text : "END OF STATEMENT"); return; }
+            if (!word(0, "FOR")) {
+                fail(-104, "42601", at() ? at()->text : "END OF STATEMENT");
+                return;
+            }
             ++i_;
             table_next_ = true;
             Expr target = nameOrCall();
@@ -901,7 +1107,8 @@ void Translator::run() {
             i_ += 2;
             table_next_ = true;
             Expr name = nameOrCall();
-            if (word(0, "ADD") && !word(1, "CONSTRAINT") && !word(1, "PRIMARY") && !word(1, "UNIQUE") && !word(1, "FOREIGN") && !word(1, "CHECK")) {
+            if (word(0, "ADD") && !word(1, "CONSTRAINT") && !word(1, "PRIMARY") &&
+                !word(1, "UNIQUE") && !word(1, "FOREIGN") && !word(1, "CHECK")) {
                 ++i_;
                 if (word(0, "COLUMN")) ++i_;
                 std::string def = columnDefinition(end_);
@@ -916,10 +1123,20 @@ void Translator::run() {
         // SAVEPOINT x ON ROLLBACK RETAIN CURSORS / RELEASE [TO] SAVEPOINT x / ROLLBACK [WORK] TO SAVEPOINT x
         std::string name;
         for (size_t j = 0; at(j); ++j)
-            if (isWord(*at(j), "SAVEPOINT") && at(j + 1)) { name = at(j + 1)->kind == TokKind::Delimited ? at(j + 1)->text : at(j + 1)->upper; break; }
-        if (w == "SAVEPOINT" && at(1)) name = at(1)->kind == TokKind::Delimited ? at(1)->text : at(1)->upper;
-        if (name.empty()) { fail(-104, "42601", w); return; }
-        r_.sql = (w == "SAVEPOINT" ? "SAVEPOINT " : w == "RELEASE" ? "RELEASE SAVEPOINT " : "ROLLBACK TO SAVEPOINT ") + name;
+            if (isWord(*at(j), "SAVEPOINT") && at(j + 1)) {
+                name = at(j + 1)->kind == TokKind::Delimited ? at(j + 1)->text : at(j + 1)->upper;
+                break;
+            }
+        if (w == "SAVEPOINT" && at(1))
+            name = at(1)->kind == TokKind::Delimited ? at(1)->text : at(1)->upper;
+        if (name.empty()) {
+            fail(-104, "42601", w);
+            return;
+        }
+        r_.sql = (w == "SAVEPOINT" ? "SAVEPOINT "
+                  : w == "RELEASE" ? "RELEASE SAVEPOINT "
+                                   : "ROLLBACK TO SAVEPOINT ") +
+                 name;
         return;
     } else {
         r_.kind = StmtKind::Other;
@@ -928,20 +1145,28 @@ void Translator::run() {
     SeqResult s = sequence(false, false, false);
     append(out, s.text);
     if (failed()) return;
-    if (at()) { fail(-104, "42601", at()->text); return; }
-    if (r_.kind == StmtKind::Update || r_.kind == StmtKind::Delete) r_.searched = r_.current_of.empty();
+    if (at()) {
+        fail(-104, "42601", at()->text);
+        return;
+    }
+    if (r_.kind == StmtKind::Update || r_.kind == StmtKind::Delete)
+        r_.searched = r_.current_of.empty();
     r_.sql = out;
     r_.sql_plain = out;
     // Queries over one table carry the row id as a hidden last column, so
     // that positioned UPDATE and DELETE can find the cursor's row.
-    if (r_.kind == StmtKind::Query && outer_from_pos_ != std::string::npos && outer_simple_ && !read_only_ &&
-        r_.from_tables.size() >= 1) {
+    if (r_.kind == StmtKind::Query && outer_from_pos_ != std::string::npos && outer_simple_ &&
+        !read_only_ && r_.from_tables.size() >= 1) {
         const TableRef& ref = r_.from_tables.front();
         std::string q = ref.alias.empty() ? ref.table : ref.alias;
         std::string quoted = "\"";
-        for (char c : q) { quoted += c; if (c == '"') quoted += '"'; }
+        for (char c : q) {
+            quoted += c;
+            if (c == '"') quoted += '"';
+        }
         quoted += "\"";
-        r_.sql = out.substr(0, outer_from_pos_) + ", " + quoted + ".rowid" + out.substr(outer_from_pos_);
+        r_.sql =
+            out.substr(0, outer_from_pos_) + ", " + quoted + ".rowid" + out.substr(outer_from_pos_);
         r_.hidden_rowid = true;
     }
 }
@@ -953,8 +1178,13 @@ Translation translateSql(const std::string& text) {
     ScanResult sc = scanSql(text);
     if (!sc.ok) {
         r.ok = false;
-        if (!sc.error_token.empty() && (sc.error_token[0] == '\'' || sc.error_token[0] == '"')) { r.sqlcode = -10; r.sqlstate = "42603"; }
-        else { r.sqlcode = -7; r.sqlstate = "42601"; }
+        if (!sc.error_token.empty() && (sc.error_token[0] == '\'' || sc.error_token[0] == '"')) {
+            r.sqlcode = -10;
+            r.sqlstate = "42603";
+        } else {
+            r.sqlcode = -7;
+            r.sqlstate = "42601";
+        }
         r.token = sc.error_token.substr(0, 40);
         return r;
     }

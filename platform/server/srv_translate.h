@@ -10,20 +10,32 @@
 
 namespace vyrsrv {
 
-enum class StmtKind { Query, Insert, Update, Delete, Ddl, SetRegister, Commit, Rollback, NoOp, Call, Other };
+enum class StmtKind {
+    Query,
+    Insert,
+    Update,
+    Delete,
+    Ddl,
+    SetRegister,
+    Commit,
+    Rollback,
+    NoOp,
+    Call,
+    Other
+};
 
 // Type of a select-list expression, resolved at describe time.
 struct TypeHint {
     enum class Kind { Unknown, Known, Column, Binary, Aggregate, SameAs } kind = Kind::Unknown;
-    DeclType type;                 // Known
-    std::string qualifier, name;   // Column
-    char op = 0;                   // Binary: + - * /
-    std::string func;              // Aggregate: SUM, AVG
+    DeclType type;                // Known
+    std::string qualifier, name;  // Column
+    char op = 0;                  // Binary: + - * /
+    std::string func;             // Aggregate: SUM, AVG
     std::vector<TypeHint> args;
 };
 
 struct TableRef {
-    std::string table;   // upper case unless delimited
+    std::string table;  // upper case unless delimited
     std::string alias;
 };
 
@@ -31,25 +43,25 @@ struct Translation {
     bool ok = true;
     int sqlcode = 0;
     std::string sqlstate;
-    std::string token;             // message token of the failure
+    std::string token;  // message token of the failure
 
     StmtKind kind = StmtKind::Other;
-    std::string sql;               // text for SQLite
-    std::string sql_plain;         // the same without the hidden row id
+    std::string sql;        // text for SQLite
+    std::string sql_plain;  // the same without the hidden row id
     bool for_update = false;
-    bool hidden_rowid = false;     // the last result column is the row id
-    bool searched = false;         // UPDATE/DELETE with a search condition or none
-    std::string current_of;        // cursor of WHERE CURRENT OF
+    bool hidden_rowid = false;  // the last result column is the row id
+    bool searched = false;      // UPDATE/DELETE with a search condition or none
+    std::string current_of;     // cursor of WHERE CURRENT OF
 
     // SET CURRENT <register> = value; the value is an SQL expression (empty: a word)
     std::string register_name;
     std::string register_value;
 
-    std::vector<TypeHint> select_hints;   // one per select-list item (outer query)
-    std::vector<std::string> select_aliases;   // alias or empty
-    bool select_star = false;              // hints are unreliable: a * is present
+    std::vector<TypeHint> select_hints;       // one per select-list item (outer query)
+    std::vector<std::string> select_aliases;  // alias or empty
+    bool select_star = false;                 // hints are unreliable: a * is present
     std::vector<TableRef> from_tables;
-    std::string target_table;              // INSERT/UPDATE/DELETE
+    std::string target_table;  // INSERT/UPDATE/DELETE
     std::vector<std::string> insert_columns;
 };
 

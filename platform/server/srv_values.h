@@ -22,7 +22,7 @@ enum class DtKind { Date = 1, Time = 2, Timestamp = 3 };
 int normalizeDateTime(std::string_view in, DtKind kind, std::string& out);
 
 struct LocatorValue {
-    int16_t type;          // 960, 964 or 968
+    int16_t type;  // 960, 964 or 968
     std::string bytes;
 };
 
@@ -33,6 +33,7 @@ public:
     bool release(uint32_t id);
     void clear() { values_.clear(); }
     size_t size() const { return values_.size(); }
+
 private:
     std::unordered_map<uint32_t, LocatorValue> values_;
     uint32_t next_ = 1;
@@ -43,8 +44,8 @@ private:
 // bindings are cleared) before the caller's buffers may change: values are
 // bound where they lie, and converted ones are kept in *keep; without it
 // SQLite takes a copy of every value.
-bool bindSqlvar(sqlite3_stmt* stmt, const cli_sqlda* da, int index, LocatorTable& locators, SQLCA* ca,
-                std::string* keep = nullptr);
+bool bindSqlvar(sqlite3_stmt* stmt, const cli_sqlda* da, int index, LocatorTable& locators,
+                SQLCA* ca, std::string* keep = nullptr);
 
 // Stores result column `col` into variable `index` of `da`. False with the
 // SQLCA set on an error; truncation sets sqlwarn[1].

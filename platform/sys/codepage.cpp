@@ -11,49 +11,43 @@
 
 vyr_codepage_kind vyr_codepageKind(uint32_t code_page) {
     switch (code_page) {
-    case 819:
-        return VYR_CP_LATIN1;
-    case 1252:
-        return VYR_CP_WINLATIN1;
-    case 1208:
-        return VYR_CP_UTF8;
-    case 932:
-    case 942:
-    case 943:
-        return VYR_CP_SHIFT_JIS;
-    case 367:   // US-ASCII
-    case 437:
-    case 850:
-    case 852:
-    case 855:
-    case 857:
-    case 860:
-    case 861:
-    case 862:
-    case 863:
-    case 864:
-    case 865:
-    case 866:
-    case 869:
-    case 874:
-    case 912:   // ISO-8859-2
-    case 913:
-    case 914:
-    case 915:
-    case 916:
-    case 920:
-    case 923:   // ISO-8859-15
-    case 1250:
-    case 1251:
-    case 1253:
-    case 1254:
-    case 1255:
-    case 1256:
-    case 1257:
-    case 1258:
-        return VYR_CP_SINGLE;
-    default:
-        return VYR_CP_UNKNOWN;
+        case 819: return VYR_CP_LATIN1;
+        case 1252: return VYR_CP_WINLATIN1;
+        case 1208: return VYR_CP_UTF8;
+        case 932:
+        case 942:
+        case 943: return VYR_CP_SHIFT_JIS;
+        case 367:  // US-ASCII
+        case 437:
+        case 850:
+        case 852:
+        case 855:
+        case 857:
+        case 860:
+        case 861:
+        case 862:
+        case 863:
+        case 864:
+        case 865:
+        case 866:
+        case 869:
+        case 874:
+        case 912:  // ISO-8859-2
+        case 913:
+        case 914:
+        case 915:
+        case 916:
+        case 920:
+        case 923:  // ISO-8859-15
+        case 1250:
+        case 1251:
+        case 1253:
+        case 1254:
+        case 1255:
+        case 1256:
+        case 1257:
+        case 1258: return VYR_CP_SINGLE;
+        default: return VYR_CP_UNKNOWN;
     }
 }
 
@@ -87,11 +81,10 @@ uint32_t code_page_of_locale(const char* locale) {
         uint32_t code_page;
     };
     static const charset_row rows[] = {
-        {"UTF8", 1208},     {"ISO88591", 819}, {"LATIN1", 819},    {"ISO885915", 923},
-        {"SHIFTJIS", 943},  {"SJIS", 943},     {"CP943", 943},
-        {"CP932", 943},     {"CP1252", 1252},  {"WINDOWS1252", 1252}, {"CP850", 850},
-        {"CP437", 437},    {"ASCII", 367},
-        {"ANSIX3.41968", 367},
+        {"UTF8", 1208},    {"ISO88591", 819},     {"LATIN1", 819}, {"ISO885915", 923},
+        {"SHIFTJIS", 943}, {"SJIS", 943},         {"CP943", 943},  {"CP932", 943},
+        {"CP1252", 1252},  {"WINDOWS1252", 1252}, {"CP850", 850},  {"CP437", 437},
+        {"ASCII", 367},    {"ANSIX3.41968", 367},
     };
     for (const charset_row& row : rows) {
         if (charset == row.name) {

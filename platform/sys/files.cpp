@@ -2,10 +2,10 @@
 // descriptors. Handle = slot index + 1; 0 is never a handle.
 #include "vyrsys.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <mutex>
 #include <unistd.h>
+#include <cerrno>
+#include <mutex>
 #include <vector>
 
 namespace {

@@ -1,11 +1,12 @@
 // Latches: a pthread mutex placed inside the caller's os_latch block.
 #include "vyrsys.h"
 
-#include <new>
 #include <pthread.h>
+#include <new>
 
 static_assert(sizeof(pthread_mutex_t) <= sizeof(os_latch), "a mutex must fit in os_latch");
-static_assert(alignof(pthread_mutex_t) <= alignof(os_latch), "os_latch must be aligned for a mutex");
+static_assert(alignof(pthread_mutex_t) <= alignof(os_latch),
+              "os_latch must be aligned for a mutex");
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include "vyrsys.h"
 
+#include <dlfcn.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -59,9 +59,21 @@ std::string unescape(const std::string& raw) {
     for (size_t i = 0; i < raw.size(); ++i) {
         if (raw[i] == '\\' && i + 1 < raw.size()) {
             char next = raw[i + 1];
-            if (next == 'n') { out.push_back('\n'); ++i; continue; }
-            if (next == 't') { out.push_back('\t'); ++i; continue; }
-            if (next == '\\') { out.push_back('\\'); ++i; continue; }
+            if (next == 'n') {
+                out.push_back('\n');
+                ++i;
+                continue;
+            }
+            if (next == 't') {
+                out.push_back('\t');
+                ++i;
+                continue;
+            }
+            if (next == '\\') {
+                out.push_back('\\');
+                ++i;
+                continue;
+            }
         }
         out.push_back(raw[i]);
     }
@@ -160,8 +172,9 @@ uint32_t vyr_copyText(const std::string& text, char* buffer, uint32_t buffer_siz
     return static_cast<uint32_t>(n);
 }
 
-extern "C" int osGetMessage(const char* catalogue, int32_t number, int32_t reserved1, int32_t reserved2,
-                            char* buffer, uint32_t buffer_size, uint16_t* out_len, int32_t reserved3) {
+extern "C" int osGetMessage(const char* catalogue, int32_t number, int32_t reserved1,
+                            int32_t reserved2, char* buffer, uint32_t buffer_size,
+                            uint16_t* out_len, int32_t reserved3) {
     if (out_len != nullptr) *out_len = 0;
     if (buffer == nullptr || buffer_size == 0) {
         return -1;

@@ -2,8 +2,8 @@
 // given; which names are acceptable is decided by the caller.
 #include "vyrsys.h"
 
-#include <cstring>
 #include <dlfcn.h>
+#include <cstring>
 
 extern "C" int osLoadModule(os_module* module, uint32_t flags) {
     if (module == nullptr) {
@@ -21,7 +21,8 @@ extern "C" int osLoadModule(os_module* module, uint32_t flags) {
     return 0;
 }
 
-extern "C" int osResolveEntryPoint(uint32_t flags, os_module* module, const char* name, void** out) {
+extern "C" int osResolveEntryPoint(uint32_t flags, os_module* module, const char* name,
+                                   void** out) {
     if (out == nullptr) {
         return -1;
     }

@@ -13,13 +13,9 @@ namespace {
 
 constexpr uint16_t kMaxDecimalPrecision = 31;
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The text without leading and trailing blanks, as [begin, end).
 void trim(const char* text, uint32_t length, const char** begin, const char** end) {
@@ -39,8 +35,8 @@ uint32_t text_length(const char* text, uint32_t length) {
 
 }  // namespace
 
-extern "C" int osTextToDecimal(const char* text, uint32_t length, uint8_t* packed, uint32_t packed_size,
-                               uint16_t* precision, uint16_t* scale) {
+extern "C" int osTextToDecimal(const char* text, uint32_t length, uint8_t* packed,
+                               uint32_t packed_size, uint16_t* precision, uint16_t* scale) {
     if (text == nullptr || packed == nullptr) {
         return OS_CONV_BAD_TEXT;
     }
@@ -110,8 +106,8 @@ extern "C" int osTextToDecimal(const char* text, uint32_t length, uint8_t* packe
     return OS_CONV_OK;
 }
 
-extern "C" int osDecimalToText(const uint8_t* packed, uint16_t precision, uint16_t scale,
-                               char* out, uint32_t out_size) {
+extern "C" int osDecimalToText(const uint8_t* packed, uint16_t precision, uint16_t scale, char* out,
+                               uint32_t out_size) {
     if (out != nullptr && out_size > 0) {
         out[0] = '\0';
     }
@@ -136,7 +132,8 @@ extern "C" int osDecimalToText(const uint8_t* packed, uint16_t precision, uint16
     }
     for (uint16_t i = 0; i < precision; ++i, ++nibble) {
         uint8_t byte = packed[nibble / 2];
-        uint8_t d = (nibble % 2 == 0) ? static_cast<uint8_t>(byte >> 4) : static_cast<uint8_t>(byte & 0x0F);
+        uint8_t d =
+            (nibble % 2 == 0) ? static_cast<uint8_t>(byte >> 4) : static_cast<uint8_t>(byte & 0x0F);
         if (d > 9) {
             return OS_CONV_BAD_TEXT;
         }
@@ -224,10 +221,16 @@ extern "C" int osTextToDouble(const char* text, uint32_t length, double* out) {
     size_t i = 0;
     if (i < copy.size() && (copy[i] == '+' || copy[i] == '-')) ++i;
     bool mantissa_digit = false;
-    while (i < copy.size() && is_digit(copy[i])) { ++i; mantissa_digit = true; }
+    while (i < copy.size() && is_digit(copy[i])) {
+        ++i;
+        mantissa_digit = true;
+    }
     if (i < copy.size() && copy[i] == '.') {
         ++i;
-        while (i < copy.size() && is_digit(copy[i])) { ++i; mantissa_digit = true; }
+        while (i < copy.size() && is_digit(copy[i])) {
+            ++i;
+            mantissa_digit = true;
+        }
     }
     if (!mantissa_digit) {
         return OS_CONV_BAD_TEXT;
@@ -236,7 +239,10 @@ extern "C" int osTextToDouble(const char* text, uint32_t length, double* out) {
         ++i;
         if (i < copy.size() && (copy[i] == '+' || copy[i] == '-')) ++i;
         bool exponent_digit = false;
-        while (i < copy.size() && is_digit(copy[i])) { ++i; exponent_digit = true; }
+        while (i < copy.size() && is_digit(copy[i])) {
+            ++i;
+            exponent_digit = true;
+        }
         if (!exponent_digit) {
             return OS_CONV_BAD_TEXT;
         }

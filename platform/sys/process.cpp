@@ -4,11 +4,7 @@
 
 #include <unistd.h>
 
-extern "C" uint32_t osGetProcessId(void) {
-    return static_cast<uint32_t>(getpid());
-}
+extern "C" uint32_t osGetProcessId(void) { return static_cast<uint32_t>(getpid()); }
 
 // Every process that loads the runtime is one of its application processes.
-extern "C" int ospGetAppProcessFlag(void) {
-    return 1;
-}
+extern "C" int ospGetAppProcessFlag(void) { return 1; }

@@ -9,8 +9,15 @@ namespace {
 
 // The initial SQLCA, a constant: an initialisation is one copy of it.
 constexpr SQLCA kBlankSqlca = {
-    {'S', 'Q', 'L', 'C', 'A', ' ', ' ', ' '}, static_cast<int32_t>(sizeof(SQLCA)), 0, 0, {}, {}, {},
-    {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, {'0', '0', '0', '0', '0'},
+    {'S', 'Q', 'L', 'C', 'A', ' ', ' ', ' '},
+    static_cast<int32_t>(sizeof(SQLCA)),
+    0,
+    0,
+    {},
+    {},
+    {},
+    {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '},
+    {'0', '0', '0', '0', '0'},
 };
 
 }  // namespace

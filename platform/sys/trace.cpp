@@ -4,17 +4,17 @@
 #include "trace_ring.h"
 #include "vyrsys.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/file.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -42,8 +42,9 @@ uint32_t default_capacity() {
 }
 
 bool header_matches(const vyr_trace_header* header, uint32_t capacity) {
-    return std::memcmp(header->magic, VYR_TRACE_MAGIC, 8) == 0 && header->version == VYR_TRACE_VERSION &&
-           header->record_size == VYR_TRACE_RECORD_SIZE && header->capacity == capacity;
+    return std::memcmp(header->magic, VYR_TRACE_MAGIC, 8) == 0 &&
+           header->version == VYR_TRACE_VERSION && header->record_size == VYR_TRACE_RECORD_SIZE &&
+           header->capacity == capacity;
 }
 
 trace_ring* map_ring(const char* path, uint32_t capacity) {
@@ -54,7 +55,8 @@ trace_ring* map_ring(const char* path, uint32_t capacity) {
     if (fd < 0) {
         return nullptr;
     }
-    size_t size = sizeof(vyr_trace_header) + static_cast<size_t>(capacity) * sizeof(vyr_trace_record);
+    size_t size =
+        sizeof(vyr_trace_header) + static_cast<size_t>(capacity) * sizeof(vyr_trace_record);
     trace_ring* ring = nullptr;
     // The lock keeps two processes from laying out the same new file at once.
     if (::flock(fd, LOCK_EX) == 0) {
@@ -64,7 +66,8 @@ trace_ring* map_ring(const char* path, uint32_t capacity) {
         if (ok && fresh) {
             ok = ::ftruncate(fd, 0) == 0 && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
         }
-        void* base = ok ? ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+        void* base =
+            ok ? ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
         if (base != MAP_FAILED) {
             auto* header = static_cast<vyr_trace_header*>(base);
             if (fresh || !header_matches(header, capacity)) {
@@ -74,9 +77,8 @@ trace_ring* map_ring(const char* path, uint32_t capacity) {
                 header->record_size = VYR_TRACE_RECORD_SIZE;
                 header->capacity = capacity;
             }
-            ring = new (std::nothrow) trace_ring{header,
-                                                 reinterpret_cast<vyr_trace_record*>(header + 1),
-                                                 capacity, size};
+            ring = new (std::nothrow)
+                trace_ring{header, reinterpret_cast<vyr_trace_record*>(header + 1), capacity, size};
             if (ring == nullptr) {
                 ::munmap(base, size);
             }
@@ -119,14 +121,16 @@ int write_record(uint8_t kind, uint32_t component, uint32_t function, Fill fill)
     if (ring == nullptr) {
         return -1;
     }
-    uint64_t sequence = std::atomic_ref<uint64_t>(ring->header->next_sequence).fetch_add(1, std::memory_order_relaxed);
+    uint64_t sequence = std::atomic_ref<uint64_t>(ring->header->next_sequence)
+                            .fetch_add(1, std::memory_order_relaxed);
     vyr_trace_record* record = &ring->records[sequence % ring->capacity];
     std::atomic_ref<uint64_t> published(record->sequence);
     published.store(0, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
     struct timespec now;
     ::clock_gettime(CLOCK_REALTIME, &now);
-    record->time_ns = static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
+    record->time_ns =
+        static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
     record->process_id = static_cast<uint32_t>(::getpid());
     record->thread_id = static_cast<uint32_t>(::gettid());
     record->kind = kind;
@@ -233,16 +237,15 @@ extern "C" int osTraceData(uint32_t probe, uint32_t len1, const void* data1) {
     return write_data(probe, 1, lengths, parts);
 }
 
-extern "C" int osTraceData2(uint32_t probe, uint32_t len1, const void* data1,
-                            uint32_t len2, const void* data2) {
+extern "C" int osTraceData2(uint32_t probe, uint32_t len1, const void* data1, uint32_t len2,
+                            const void* data2) {
     const uint32_t lengths[2] = {len1, len2};
     const void* const parts[2] = {data1, data2};
     return write_data(probe, 2, lengths, parts);
 }
 
-extern "C" int osTraceData3(uint32_t probe, uint32_t len1, const void* data1,
-                            uint32_t len2, const void* data2,
-                            uint32_t len3, const void* data3) {
+extern "C" int osTraceData3(uint32_t probe, uint32_t len1, const void* data1, uint32_t len2,
+                            const void* data2, uint32_t len3, const void* data3) {
     const uint32_t lengths[3] = {len1, len2, len3};
     const void* const parts[3] = {data1, data2, data3};
     return write_data(probe, 3, lengths, parts);

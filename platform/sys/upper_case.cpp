@@ -20,11 +20,11 @@ unsigned char upper_latin1(unsigned char b) {
 
 unsigned char upper_winlatin1(unsigned char b) {
     switch (b) {
-    case 0x9A: return 0x8A;  // s caron
-    case 0x9C: return 0x8C;  // oe
-    case 0x9E: return 0x8E;  // z caron
-    case 0xFF: return 0x9F;  // y diaeresis
-    default: return upper_latin1(b);
+        case 0x9A: return 0x8A;  // s caron
+        case 0x9C: return 0x8C;  // oe
+        case 0x9E: return 0x8E;  // z caron
+        case 0xFF: return 0x9F;  // y diaeresis
+        default: return upper_latin1(b);
     }
 }
 
@@ -34,9 +34,7 @@ void upper_single(uint32_t length, char* buffer, unsigned char (*map)(unsigned c
     }
 }
 
-bool utf8_trail(unsigned char b) {
-    return (b & 0xC0) == 0x80;
-}
+bool utf8_trail(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // Length of a well-formed UTF-8 character at p (at most `left` bytes), or 0.
 uint32_t utf8_length(const unsigned char* p, uint32_t left) {
@@ -61,10 +59,10 @@ uint32_t utf8_length(const unsigned char* p, uint32_t left) {
             return 0;
         }
     }
-    if (b == 0xE0 && p[1] < 0xA0) return 0;   // overlong
-    if (b == 0xED && p[1] > 0x9F) return 0;   // surrogate
-    if (b == 0xF0 && p[1] < 0x90) return 0;   // overlong
-    if (b == 0xF4 && p[1] > 0x8F) return 0;   // above U+10FFFF
+    if (b == 0xE0 && p[1] < 0xA0) return 0;  // overlong
+    if (b == 0xED && p[1] > 0x9F) return 0;  // surrogate
+    if (b == 0xF0 && p[1] < 0x90) return 0;  // overlong
+    if (b == 0xF4 && p[1] > 0x8F) return 0;  // above U+10FFFF
     return need;
 }
 
@@ -85,9 +83,9 @@ void upper_utf8(uint32_t length, char* text) {
             if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) {
                 up = cp - 0x20;
             } else if (cp == 0xFF) {
-                up = 0x178;   // Y diaeresis
+                up = 0x178;  // Y diaeresis
             } else if (cp == 0xB5) {
-                up = 0x39C;   // micro sign -> capital mu
+                up = 0x39C;  // micro sign -> capital mu
             }
             p[i] = static_cast<unsigned char>(0xC0 | (up >> 6));
             p[i + 1] = static_cast<unsigned char>(0x80 | (up & 0x3F));
@@ -122,22 +120,12 @@ extern "C" int osToUpper(uint32_t length, uint32_t code_page, char* buffer) {
         code_page = vyr_processCodePage();
     }
     switch (vyr_codepageKind(code_page)) {
-    case VYR_CP_LATIN1:
-        upper_single(length, buffer, upper_latin1);
-        break;
-    case VYR_CP_WINLATIN1:
-        upper_single(length, buffer, upper_winlatin1);
-        break;
-    case VYR_CP_UTF8:
-        upper_utf8(length, buffer);
-        break;
-    case VYR_CP_SHIFT_JIS:
-        upper_sjis(length, buffer);
-        break;
-    case VYR_CP_SINGLE:
-    case VYR_CP_UNKNOWN:
-        upper_single(length, buffer, upper_ascii);
-        break;
+        case VYR_CP_LATIN1: upper_single(length, buffer, upper_latin1); break;
+        case VYR_CP_WINLATIN1: upper_single(length, buffer, upper_winlatin1); break;
+        case VYR_CP_UTF8: upper_utf8(length, buffer); break;
+        case VYR_CP_SHIFT_JIS: upper_sjis(length, buffer); break;
+        case VYR_CP_SINGLE:
+        case VYR_CP_UNKNOWN: upper_single(length, buffer, upper_ascii); break;
     }
     return 0;
 }

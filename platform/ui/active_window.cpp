@@ -8,10 +8,6 @@ namespace {
 std::atomic<UI_HWND> g_active_window{nullptr};
 }
 
-extern "C" UI_HWND uiGetActiveWindow(void) {
-    return g_active_window.load();
-}
+extern "C" UI_HWND uiGetActiveWindow(void) { return g_active_window.load(); }
 
-extern "C" void uiSetActiveWindow(UI_HWND window) {
-    g_active_window.store(window);
-}
+extern "C" void uiSetActiveWindow(UI_HWND window) { g_active_window.store(window); }

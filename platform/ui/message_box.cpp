@@ -11,12 +11,9 @@ void* g_responder_context = nullptr;
 
 int default_button(uint32_t style) {
     switch (style & 0xFu) {
-    case UI_MB_OKCANCEL:
-        return UI_IDCANCEL;
-    case UI_MB_YESNO:
-        return UI_IDNO;
-    default:
-        return UI_IDOK;
+        case UI_MB_OKCANCEL: return UI_IDCANCEL;
+        case UI_MB_YESNO: return UI_IDNO;
+        default: return UI_IDOK;
     }
 }
 
@@ -39,5 +36,6 @@ extern "C" int uiMessageBox(UI_HWND owner, const char* text, const char* caption
     if (responder == nullptr) {
         return default_button(style);
     }
-    return responder(context, text != nullptr ? text : "", caption != nullptr ? caption : "", style);
+    return responder(context, text != nullptr ? text : "", caption != nullptr ? caption : "",
+                     style);
 }

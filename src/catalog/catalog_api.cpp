@@ -11,7 +11,9 @@
 #include "frame/diagnostics.h"
 #include "vyrcli.h"
 
-SQLRETURN SQL_API SQLTables(SQLHSTMT StatementHandle, SQLCHAR* CatalogName, SQLSMALLINT NameLength1, SQLCHAR* SchemaName, SQLSMALLINT NameLength2, SQLCHAR* TableName, SQLSMALLINT NameLength3, SQLCHAR* TableType, SQLSMALLINT NameLength4) {
+SQLRETURN SQL_API SQLTables(SQLHSTMT StatementHandle, SQLCHAR* CatalogName, SQLSMALLINT NameLength1,
+                            SQLCHAR* SchemaName, SQLSMALLINT NameLength2, SQLCHAR* TableName,
+                            SQLSMALLINT NameLength3, SQLCHAR* TableType, SQLSMALLINT NameLength4) {
     return CLI_runApi(
         CLI_API_TABLES, StatementHandle, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
@@ -19,15 +21,15 @@ SQLRETURN SQL_API SQLTables(SQLHSTMT StatementHandle, SQLCHAR* CatalogName, SQLS
                 CLI_traceEnterSQLTables(StatementHandle, CatalogName, NameLength1, SchemaName,
                                         NameLength2, TableName, NameLength3, TableType,
                                         NameLength4);
-            else
-                CLI_traceLeaveReturnOnly("SQLTables", rc);
+            else CLI_traceLeaveReturnOnly("SQLTables", rc);
         },
-        [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
-        });
+        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
 }
 
-SQLRETURN SQL_API SQLColumns(SQLHSTMT StatementHandle, SQLCHAR* CatalogName, SQLSMALLINT NameLength1, SQLCHAR* SchemaName, SQLSMALLINT NameLength2, SQLCHAR* TableName, SQLSMALLINT NameLength3, SQLCHAR* ColumnName, SQLSMALLINT NameLength4) {
+SQLRETURN SQL_API SQLColumns(SQLHSTMT StatementHandle, SQLCHAR* CatalogName,
+                             SQLSMALLINT NameLength1, SQLCHAR* SchemaName, SQLSMALLINT NameLength2,
+                             SQLCHAR* TableName, SQLSMALLINT NameLength3, SQLCHAR* ColumnName,
+                             SQLSMALLINT NameLength4) {
     return CLI_runApi(
         CLI_API_COLUMNS, StatementHandle, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
@@ -35,30 +37,32 @@ SQLRETURN SQL_API SQLColumns(SQLHSTMT StatementHandle, SQLCHAR* CatalogName, SQL
                 CLI_traceEnterSQLColumns(StatementHandle, CatalogName, NameLength1, SchemaName,
                                          NameLength2, TableName, NameLength3, ColumnName,
                                          NameLength4);
-            else
-                CLI_traceLeaveReturnOnly("SQLColumns", rc);
+            else CLI_traceLeaveReturnOnly("SQLColumns", rc);
         },
-        [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
-        });
+        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
 }
 
-SQLRETURN SQL_API SQLStatistics(SQLHSTMT StatementHandle, SQLCHAR* CatalogName, SQLSMALLINT NameLength1, SQLCHAR* SchemaName, SQLSMALLINT NameLength2, SQLCHAR* TableName, SQLSMALLINT NameLength3, SQLUSMALLINT Unique, SQLUSMALLINT Reserved) {
+SQLRETURN SQL_API SQLStatistics(SQLHSTMT StatementHandle, SQLCHAR* CatalogName,
+                                SQLSMALLINT NameLength1, SQLCHAR* SchemaName,
+                                SQLSMALLINT NameLength2, SQLCHAR* TableName,
+                                SQLSMALLINT NameLength3, SQLUSMALLINT Unique,
+                                SQLUSMALLINT Reserved) {
     return CLI_runApi(
         CLI_API_STATISTICS, StatementHandle, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
             if (!is_exit)
                 CLI_traceEnterSQLStatistics(StatementHandle, CatalogName, NameLength1, SchemaName,
                                             NameLength2, TableName, NameLength3, Unique, Reserved);
-            else
-                CLI_traceLeaveReturnOnly("SQLStatistics", rc);
+            else CLI_traceLeaveReturnOnly("SQLStatistics", rc);
         },
-        [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
-        });
+        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
 }
 
-SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT StatementHandle, SQLUSMALLINT IdentifierType, SQLCHAR* CatalogName, SQLSMALLINT NameLength1, SQLCHAR* SchemaName, SQLSMALLINT NameLength2, SQLCHAR* TableName, SQLSMALLINT NameLength3, SQLUSMALLINT Scope, SQLUSMALLINT Nullable) {
+SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT StatementHandle, SQLUSMALLINT IdentifierType,
+                                    SQLCHAR* CatalogName, SQLSMALLINT NameLength1,
+                                    SQLCHAR* SchemaName, SQLSMALLINT NameLength2,
+                                    SQLCHAR* TableName, SQLSMALLINT NameLength3, SQLUSMALLINT Scope,
+                                    SQLUSMALLINT Nullable) {
     return CLI_runApi(
         CLI_API_SPECIALCOLUMNS, StatementHandle, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
@@ -66,63 +70,65 @@ SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT StatementHandle, SQLUSMALLINT Ident
                 CLI_traceEnterSQLSpecialColumns(StatementHandle, IdentifierType, CatalogName,
                                                 NameLength1, SchemaName, NameLength2, TableName,
                                                 NameLength3, Scope, Nullable);
-            else
-                CLI_traceLeaveReturnOnly("SQLSpecialColumns", rc);
+            else CLI_traceLeaveReturnOnly("SQLSpecialColumns", rc);
         },
-        [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
-        });
+        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
 }
 
-SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT hstmt, SQLCHAR* szCatalogName, SQLSMALLINT cbCatalogName, SQLCHAR* szSchemaName, SQLSMALLINT cbSchemaName, SQLCHAR* szTableName, SQLSMALLINT cbTableName) {
+SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT hstmt, SQLCHAR* szCatalogName, SQLSMALLINT cbCatalogName,
+                                 SQLCHAR* szSchemaName, SQLSMALLINT cbSchemaName,
+                                 SQLCHAR* szTableName, SQLSMALLINT cbTableName) {
     return CLI_runApi(
         CLI_API_PRIMARYKEYS, hstmt, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
             if (!is_exit)
                 CLI_traceEnterSQLPrimaryKeys(hstmt, szCatalogName, cbCatalogName, szSchemaName,
                                              cbSchemaName, szTableName, cbTableName);
-            else
-                CLI_traceLeaveReturnOnly("SQLPrimaryKeys", rc);
+            else CLI_traceLeaveReturnOnly("SQLPrimaryKeys", rc);
         },
-        [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
-        });
+        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
 }
 
-SQLRETURN SQL_API SQLForeignKeys(SQLHSTMT hstmt, SQLCHAR* szPkCatalogName, SQLSMALLINT cbPkCatalogName, SQLCHAR* szPkSchemaName, SQLSMALLINT cbPkSchemaName, SQLCHAR* szPkTableName, SQLSMALLINT cbPkTableName, SQLCHAR* szFkCatalogName, SQLSMALLINT cbFkCatalogName, SQLCHAR* szFkSchemaName, SQLSMALLINT cbFkSchemaName, SQLCHAR* szFkTableName, SQLSMALLINT cbFkTableName) {
+SQLRETURN SQL_API SQLForeignKeys(SQLHSTMT hstmt, SQLCHAR* szPkCatalogName,
+                                 SQLSMALLINT cbPkCatalogName, SQLCHAR* szPkSchemaName,
+                                 SQLSMALLINT cbPkSchemaName, SQLCHAR* szPkTableName,
+                                 SQLSMALLINT cbPkTableName, SQLCHAR* szFkCatalogName,
+                                 SQLSMALLINT cbFkCatalogName, SQLCHAR* szFkSchemaName,
+                                 SQLSMALLINT cbFkSchemaName, SQLCHAR* szFkTableName,
+                                 SQLSMALLINT cbFkTableName) {
     return CLI_runApi(
         CLI_API_FOREIGNKEYS, hstmt, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
             if (!is_exit)
-                CLI_traceEnterSQLForeignKeys(hstmt, szPkCatalogName, cbPkCatalogName,
-                                             szPkSchemaName, cbPkSchemaName, szPkTableName,
-                                             cbPkTableName, szFkCatalogName, cbFkCatalogName,
-                                             szFkSchemaName, cbFkSchemaName, szFkTableName,
-                                             cbFkTableName);
-            else
-                CLI_traceLeaveReturnOnly("SQLForeignKeys", rc);
+                CLI_traceEnterSQLForeignKeys(
+                    hstmt, szPkCatalogName, cbPkCatalogName, szPkSchemaName, cbPkSchemaName,
+                    szPkTableName, cbPkTableName, szFkCatalogName, cbFkCatalogName, szFkSchemaName,
+                    cbFkSchemaName, szFkTableName, cbFkTableName);
+            else CLI_traceLeaveReturnOnly("SQLForeignKeys", rc);
         },
-        [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
-        });
+        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
 }
 
-SQLRETURN SQL_API SQLTablePrivileges(SQLHSTMT hstmt, SQLCHAR* szCatalogName, SQLSMALLINT cbCatalogName, SQLCHAR* szSchemaName, SQLSMALLINT cbSchemaName, SQLCHAR* szTableName, SQLSMALLINT cbTableName) {
+SQLRETURN SQL_API SQLTablePrivileges(SQLHSTMT hstmt, SQLCHAR* szCatalogName,
+                                     SQLSMALLINT cbCatalogName, SQLCHAR* szSchemaName,
+                                     SQLSMALLINT cbSchemaName, SQLCHAR* szTableName,
+                                     SQLSMALLINT cbTableName) {
     return CLI_runApi(
         CLI_API_TABLEPRIVILEGES, hstmt, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
             if (!is_exit)
                 CLI_traceEnterSQLTablePrivileges(hstmt, szCatalogName, cbCatalogName, szSchemaName,
                                                  cbSchemaName, szTableName, cbTableName);
-            else
-                CLI_traceLeaveReturnOnly("SQLTablePrivileges", rc);
+            else CLI_traceLeaveReturnOnly("SQLTablePrivileges", rc);
         },
-        [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
-        });
+        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
 }
 
-SQLRETURN SQL_API SQLColumnPrivileges(SQLHSTMT hstmt, SQLCHAR* szCatalogName, SQLSMALLINT cbCatalogName, SQLCHAR* szSchemaName, SQLSMALLINT cbSchemaName, SQLCHAR* szTableName, SQLSMALLINT cbTableName, SQLCHAR* szColumnName, SQLSMALLINT cbColumnName) {
+SQLRETURN SQL_API SQLColumnPrivileges(SQLHSTMT hstmt, SQLCHAR* szCatalogName,
+                                      SQLSMALLINT cbCatalogName, SQLCHAR* szSchemaName,
+                                      SQLSMALLINT cbSchemaName, SQLCHAR* szTableName,
+                                      SQLSMALLINT cbTableName, SQLCHAR* szColumnName,
+                                      SQLSMALLINT cbColumnName) {
     return CLI_runApi(
         CLI_API_COLUMNPRIVILEGES, hstmt, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
@@ -130,30 +136,30 @@ SQLRETURN SQL_API SQLColumnPrivileges(SQLHSTMT hstmt, SQLCHAR* szCatalogName, SQ
                 CLI_traceEnterSQLColumnPrivileges(hstmt, szCatalogName, cbCatalogName, szSchemaName,
                                                   cbSchemaName, szTableName, cbTableName,
                                                   szColumnName, cbColumnName);
-            else
-                CLI_traceLeaveReturnOnly("SQLColumnPrivileges", rc);
+            else CLI_traceLeaveReturnOnly("SQLColumnPrivileges", rc);
         },
-        [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
-        });
+        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
 }
 
-SQLRETURN SQL_API SQLProcedures(SQLHSTMT hstmt, SQLCHAR* szCatalogName, SQLSMALLINT cbCatalogName, SQLCHAR* szSchemaName, SQLSMALLINT cbSchemaName, SQLCHAR* szProcName, SQLSMALLINT cbProcName) {
+SQLRETURN SQL_API SQLProcedures(SQLHSTMT hstmt, SQLCHAR* szCatalogName, SQLSMALLINT cbCatalogName,
+                                SQLCHAR* szSchemaName, SQLSMALLINT cbSchemaName,
+                                SQLCHAR* szProcName, SQLSMALLINT cbProcName) {
     return CLI_runApi(
         CLI_API_PROCEDURES, hstmt, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
             if (!is_exit)
                 CLI_traceEnterSQLProcedures(hstmt, szCatalogName, cbCatalogName, szSchemaName,
                                             cbSchemaName, szProcName, cbProcName);
-            else
-                CLI_traceLeaveReturnOnly("SQLProcedures", rc);
+            else CLI_traceLeaveReturnOnly("SQLProcedures", rc);
         },
-        [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
-        });
+        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
 }
 
-SQLRETURN SQL_API SQLProcedureColumns(SQLHSTMT hstmt, SQLCHAR* szCatalogName, SQLSMALLINT cbCatalogName, SQLCHAR* szSchemaName, SQLSMALLINT cbSchemaName, SQLCHAR* szProcName, SQLSMALLINT cbProcName, SQLCHAR* szColumnName, SQLSMALLINT cbColumnName) {
+SQLRETURN SQL_API SQLProcedureColumns(SQLHSTMT hstmt, SQLCHAR* szCatalogName,
+                                      SQLSMALLINT cbCatalogName, SQLCHAR* szSchemaName,
+                                      SQLSMALLINT cbSchemaName, SQLCHAR* szProcName,
+                                      SQLSMALLINT cbProcName, SQLCHAR* szColumnName,
+                                      SQLSMALLINT cbColumnName) {
     return CLI_runApi(
         CLI_API_PROCEDURECOLUMNS, hstmt, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
@@ -161,10 +167,7 @@ SQLRETURN SQL_API SQLProcedureColumns(SQLHSTMT hstmt, SQLCHAR* szCatalogName, SQ
                 CLI_traceEnterSQLProcedureColumns(hstmt, szCatalogName, cbCatalogName, szSchemaName,
                                                   cbSchemaName, szProcName, cbProcName,
                                                   szColumnName, cbColumnName);
-            else
-                CLI_traceLeaveReturnOnly("SQLProcedureColumns", rc);
+            else CLI_traceLeaveReturnOnly("SQLProcedureColumns", rc);
         },
-        [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
-        });
+        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
 }

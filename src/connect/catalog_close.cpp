@@ -10,8 +10,7 @@
 
 // Until the catalog modules exist every catalog cursor comes from built
 // text and closes as an ordinary cursor.
-CLI_CATALOG_STAND_IN int16_t CLI_catalogCloseWs(cli_stmt* stmt, SQLCA* sqlca,
-                                                cli_diag_list* diag) {
+CLI_CATALOG_STAND_IN int16_t CLI_catalogCloseWs(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) {
     return CLI_closeSection(stmt, sqlca, diag);
 }
 CLI_CATALOG_STAND_IN int16_t CLI_catalogCloseWsV1(cli_stmt* stmt, SQLCA* sqlca,

@@ -15,15 +15,16 @@
 #include "frame/diagnostics.h"
 #include "vyrcli.h"
 
-SQLRETURN SQL_API SQLConnect(SQLHDBC ConnectionHandle, SQLCHAR* ServerName, SQLSMALLINT NameLength1, SQLCHAR* UserName, SQLSMALLINT NameLength2, SQLCHAR* Authentication, SQLSMALLINT NameLength3) {
+SQLRETURN SQL_API SQLConnect(SQLHDBC ConnectionHandle, SQLCHAR* ServerName, SQLSMALLINT NameLength1,
+                             SQLCHAR* UserName, SQLSMALLINT NameLength2, SQLCHAR* Authentication,
+                             SQLSMALLINT NameLength3) {
     return CLI_runApi(
         CLI_API_CONNECT, ConnectionHandle, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
             if (!is_exit)
                 CLI_traceEnterSQLConnect(ConnectionHandle, ServerName, NameLength1, UserName,
                                          NameLength2, Authentication, NameLength3);
-            else
-                CLI_traceLeaveSQLConnect(rc);
+            else CLI_traceLeaveSQLConnect(rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_connectApiWorker(&call, ServerName, NameLength1, UserName, NameLength2,
@@ -31,50 +32,45 @@ SQLRETURN SQL_API SQLConnect(SQLHDBC ConnectionHandle, SQLCHAR* ServerName, SQLS
         });
 }
 
-SQLRETURN SQL_API SQLDriverConnect(SQLHDBC hdbc, SQLHWND hwnd, SQLCHAR* szConnStrIn, SQLSMALLINT cbConnStrIn, SQLCHAR* szConnStrOut, SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut, SQLUSMALLINT fDriverCompletion) {
+SQLRETURN SQL_API SQLDriverConnect(SQLHDBC hdbc, SQLHWND hwnd, SQLCHAR* szConnStrIn,
+                                   SQLSMALLINT cbConnStrIn, SQLCHAR* szConnStrOut,
+                                   SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut,
+                                   SQLUSMALLINT fDriverCompletion) {
     return CLI_runApi(
         CLI_API_DRIVERCONNECT, hdbc, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
             if (!is_exit)
                 CLI_traceEnterSQLDriverConnect(hdbc, hwnd, szConnStrIn, cbConnStrIn, szConnStrOut,
                                                cbConnStrOutMax, pcbConnStrOut, fDriverCompletion);
-            else
-                CLI_traceLeaveSQLDriverConnect(rc, szConnStrOut, cbConnStrOutMax, pcbConnStrOut);
+            else CLI_traceLeaveSQLDriverConnect(rc, szConnStrOut, cbConnStrOutMax, pcbConnStrOut);
         },
-        [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
-        });
+        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
 }
 
 SQLRETURN SQL_API SQLDisconnect(SQLHDBC ConnectionHandle) {
     return CLI_runApi(
         CLI_API_DISCONNECT, ConnectionHandle, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
-            if (!is_exit)
-                CLI_traceEnterSQLDisconnect(ConnectionHandle);
-            else
-                CLI_traceLeaveSQLDisconnect(rc);
+            if (!is_exit) CLI_traceEnterSQLDisconnect(ConnectionHandle);
+            else CLI_traceLeaveSQLDisconnect(rc);
         },
-        [&](cli_api_call& call) -> int16_t {
-            return CLI_disconnectApiWorker(&call);
-        });
+        [&](cli_api_call& call) -> int16_t { return CLI_disconnectApiWorker(&call); });
 }
 
 SQLRETURN SQL_API SQLSetConnection(SQLHDBC hdbc) {
     return CLI_runApi(
         CLI_API_SETCONNECTION, hdbc, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
-            if (!is_exit)
-                CLI_traceEnterSQLSetConnection(hdbc);
-            else
-                CLI_traceLeaveSQLSetConnection(rc);
+            if (!is_exit) CLI_traceEnterSQLSetConnection(hdbc);
+            else CLI_traceLeaveSQLSetConnection(rc);
         },
-        [&](cli_api_call& call) -> int16_t {
-            return CLI_setConnectionApiWorker(&call);
-        });
+        [&](cli_api_call& call) -> int16_t { return CLI_setConnectionApiWorker(&call); });
 }
 
-SQLRETURN SQL_API SQLDataSources(SQLHENV EnvironmentHandle, SQLUSMALLINT Direction, SQLCHAR* ServerName, SQLSMALLINT BufferLength1, SQLSMALLINT* NameLength1, SQLCHAR* Description, SQLSMALLINT BufferLength2, SQLSMALLINT* NameLength2) {
+SQLRETURN SQL_API SQLDataSources(SQLHENV EnvironmentHandle, SQLUSMALLINT Direction,
+                                 SQLCHAR* ServerName, SQLSMALLINT BufferLength1,
+                                 SQLSMALLINT* NameLength1, SQLCHAR* Description,
+                                 SQLSMALLINT BufferLength2, SQLSMALLINT* NameLength2) {
     return CLI_runApi(
         CLI_API_DATASOURCES, EnvironmentHandle, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
@@ -86,12 +82,11 @@ SQLRETURN SQL_API SQLDataSources(SQLHENV EnvironmentHandle, SQLUSMALLINT Directi
                 CLI_traceLeaveSQLDataSources(rc, ServerName, BufferLength1, NameLength1,
                                              Description, BufferLength2, NameLength2);
         },
-        [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
-        });
+        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
 }
 
-SQLRETURN SQL_API SQLGetInfo(SQLHDBC ConnectionHandle, SQLUSMALLINT InfoType, SQLPOINTER InfoValue, SQLSMALLINT BufferLength, SQLSMALLINT* StringLength) {
+SQLRETURN SQL_API SQLGetInfo(SQLHDBC ConnectionHandle, SQLUSMALLINT InfoType, SQLPOINTER InfoValue,
+                             SQLSMALLINT BufferLength, SQLSMALLINT* StringLength) {
     return CLI_runApi(
         CLI_API_GETINFO, ConnectionHandle, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
@@ -104,26 +99,24 @@ SQLRETURN SQL_API SQLGetInfo(SQLHDBC ConnectionHandle, SQLUSMALLINT InfoType, SQ
                 CLI_traceLeaveSQLGetInfo(rc, InfoValue, BufferLength, StringLength,
                                          CLI_TRACE_VALUE_STRING);
         },
-        [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
-        });
+        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
 }
 
-SQLRETURN SQL_API SQLGetFunctions(SQLHDBC ConnectionHandle, SQLUSMALLINT FunctionId, SQLUSMALLINT* Supported) {
+SQLRETURN SQL_API SQLGetFunctions(SQLHDBC ConnectionHandle, SQLUSMALLINT FunctionId,
+                                  SQLUSMALLINT* Supported) {
     return CLI_runApi(
         CLI_API_GETFUNCTIONS, ConnectionHandle, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
-            if (!is_exit)
-                CLI_traceEnterSQLGetFunctions(ConnectionHandle, FunctionId, Supported);
-            else
-                CLI_traceLeaveSQLGetFunctions(rc, FunctionId, Supported);
+            if (!is_exit) CLI_traceEnterSQLGetFunctions(ConnectionHandle, FunctionId, Supported);
+            else CLI_traceLeaveSQLGetFunctions(rc, FunctionId, Supported);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_getFunctionsApiWorker(&call, FunctionId, Supported);
         });
 }
 
-SQLRETURN SQL_API SQLTransact(SQLHENV EnvironmentHandle, SQLHDBC ConnectionHandle, SQLUSMALLINT CompletionType) {
+SQLRETURN SQL_API SQLTransact(SQLHENV EnvironmentHandle, SQLHDBC ConnectionHandle,
+                              SQLUSMALLINT CompletionType) {
     const cli_api_desc& desc =
         ConnectionHandle != SQL_NULL_HDBC ? CLI_API_TRANSACT : CLI_API_TRANSACT_ENV;
     SQLHANDLE handle = ConnectionHandle != SQL_NULL_HDBC ? ConnectionHandle : EnvironmentHandle;
@@ -132,89 +125,74 @@ SQLRETURN SQL_API SQLTransact(SQLHENV EnvironmentHandle, SQLHDBC ConnectionHandl
         [&](uint8_t is_exit, int16_t rc) {
             if (!is_exit)
                 CLI_traceEnterSQLTransact(EnvironmentHandle, ConnectionHandle, CompletionType);
-            else
-                CLI_traceLeaveSQLTransact(rc);
+            else CLI_traceLeaveSQLTransact(rc);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_transactApiWorker(&call, CompletionType);
         });
 }
 
-SQLRETURN SQL_API SQLSetConnectOption(SQLHDBC ConnectionHandle, SQLUSMALLINT Option, SQLULEN Value) {
+SQLRETURN SQL_API SQLSetConnectOption(SQLHDBC ConnectionHandle, SQLUSMALLINT Option,
+                                      SQLULEN Value) {
     return CLI_runApi(
         CLI_API_SETCONNECTOPTION, ConnectionHandle, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
-            if (!is_exit)
-                CLI_traceEnterSQLSetConnectOption(ConnectionHandle, Option, Value);
-            else
-                CLI_traceLeaveSQLSetConnectOption(rc);
+            if (!is_exit) CLI_traceEnterSQLSetConnectOption(ConnectionHandle, Option, Value);
+            else CLI_traceLeaveSQLSetConnectOption(rc);
         },
-        [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
-        });
+        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
 }
 
-SQLRETURN SQL_API SQLGetConnectOption(SQLHDBC ConnectionHandle, SQLUSMALLINT Option, SQLPOINTER Value) {
+SQLRETURN SQL_API SQLGetConnectOption(SQLHDBC ConnectionHandle, SQLUSMALLINT Option,
+                                      SQLPOINTER Value) {
     return CLI_runApi(
         CLI_API_GETCONNECTOPTION, ConnectionHandle, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
             // The worker will report the kind of its answer; until then it is
             // read as a 32-bit value, the size of every option cell.
-            if (!is_exit)
-                CLI_traceEnterSQLGetConnectOption(ConnectionHandle, Option, Value);
-            else
-                CLI_traceLeaveSQLGetConnectOption(rc, Value, CLI_TRACE_VALUE_INT32);
+            if (!is_exit) CLI_traceEnterSQLGetConnectOption(ConnectionHandle, Option, Value);
+            else CLI_traceLeaveSQLGetConnectOption(rc, Value, CLI_TRACE_VALUE_INT32);
         },
-        [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
-        });
+        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
 }
 
 SQLRETURN SQL_API SQLSetStmtOption(SQLHSTMT StatementHandle, SQLUSMALLINT Option, SQLULEN Value) {
     return CLI_runApi(
         CLI_API_SETSTMTOPTION, StatementHandle, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
-            if (!is_exit)
-                CLI_traceEnterSQLSetStmtOption(StatementHandle, Option, Value);
-            else
-                CLI_traceLeaveSQLSetStmtOption(rc);
+            if (!is_exit) CLI_traceEnterSQLSetStmtOption(StatementHandle, Option, Value);
+            else CLI_traceLeaveSQLSetStmtOption(rc);
         },
-        [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
-        });
+        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
 }
 
-SQLRETURN SQL_API SQLGetStmtOption(SQLHSTMT StatementHandle, SQLUSMALLINT Option, SQLPOINTER Value) {
+SQLRETURN SQL_API SQLGetStmtOption(SQLHSTMT StatementHandle, SQLUSMALLINT Option,
+                                   SQLPOINTER Value) {
     return CLI_runApi(
         CLI_API_GETSTMTOPTION, StatementHandle, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
             // The worker will report the kind of its answer; until then it is
             // read as a 32-bit value, the size of every option cell.
-            if (!is_exit)
-                CLI_traceEnterSQLGetStmtOption(StatementHandle, Option, Value);
-            else
-                CLI_traceLeaveSQLGetStmtOption(rc, Value, CLI_TRACE_VALUE_INT32);
+            if (!is_exit) CLI_traceEnterSQLGetStmtOption(StatementHandle, Option, Value);
+            else CLI_traceLeaveSQLGetStmtOption(rc, Value, CLI_TRACE_VALUE_INT32);
         },
-        [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
-        });
+        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
 }
 
-SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV EnvironmentHandle, SQLINTEGER Attribute, SQLPOINTER Value, SQLINTEGER StringLength) {
+SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV EnvironmentHandle, SQLINTEGER Attribute, SQLPOINTER Value,
+                                SQLINTEGER StringLength) {
     return CLI_runApi(
         CLI_API_SETENVATTR, EnvironmentHandle, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
             if (!is_exit)
                 CLI_traceEnterSQLSetEnvAttr(EnvironmentHandle, Attribute, Value, StringLength);
-            else
-                CLI_traceLeaveSQLSetEnvAttr(rc);
+            else CLI_traceLeaveSQLSetEnvAttr(rc);
         },
-        [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
-        });
+        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
 }
 
-SQLRETURN SQL_API SQLGetEnvAttr(SQLHENV EnvironmentHandle, SQLINTEGER Attribute, SQLPOINTER Value, SQLINTEGER BufferLength, SQLINTEGER* StringLength) {
+SQLRETURN SQL_API SQLGetEnvAttr(SQLHENV EnvironmentHandle, SQLINTEGER Attribute, SQLPOINTER Value,
+                                SQLINTEGER BufferLength, SQLINTEGER* StringLength) {
     return CLI_runApi(
         CLI_API_GETENVATTR, EnvironmentHandle, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
@@ -227,7 +205,5 @@ SQLRETURN SQL_API SQLGetEnvAttr(SQLHENV EnvironmentHandle, SQLINTEGER Attribute,
                 CLI_traceLeaveSQLGetEnvAttr(rc, Value, BufferLength, StringLength,
                                             CLI_TRACE_VALUE_INT32);
         },
-        [&](cli_api_call& call) -> int16_t {
-            return CLI_notYetAvailable(&call);
-        });
+        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
 }

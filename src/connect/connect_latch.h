@@ -7,8 +7,7 @@
 
 class CliEnvLatchScope {
 public:
-    explicit CliEnvLatchScope(cli_env* env)
-        : latch_(env != nullptr ? env->latch : nullptr) {
+    explicit CliEnvLatchScope(cli_env* env) : latch_(env != nullptr ? env->latch : nullptr) {
         if (latch_ != nullptr) CLI_acquireLatch(latch_);
     }
     ~CliEnvLatchScope() {

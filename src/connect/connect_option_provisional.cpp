@@ -17,8 +17,8 @@ bool isolationAccepted(uint32_t value, uint32_t c) {
         case 4:
             return CLI_classInMask(c, CLI_SC_MIDRANGE | CLI_SC_MIDRANGE_V31 | CLI_SC_MIDRANGE_V36 |
                                           CLI_SC_MAINFRAME_V4 | CLI_SC_WS_B2 | CLI_SC_WS_A2 |
-                                          CLI_SC_WS_F | CLI_SC_WS_E2 | CLI_SC_WS_G |
-                                          CLI_SC_WS_D2 | CLI_SC_WS_B12);
+                                          CLI_SC_WS_F | CLI_SC_WS_E2 | CLI_SC_WS_G | CLI_SC_WS_D2 |
+                                          CLI_SC_WS_B12);
         case 32: return CLI_classInMask(c, CLI_SC_MASK_MIDRANGE);
         default: return false;
     }

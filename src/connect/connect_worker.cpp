@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr uint32_t TRC_CONNECT_WORKER = 235;   // component 42
+constexpr uint32_t TRC_CONNECT_WORKER = 235;  // component 42
 constexpr int16_t DSN_LENGTH_LIMIT = 1024;
 constexpr int32_t SQLCODE_FUNCTION_PATH_WARNING = -713;
 
@@ -78,8 +78,7 @@ bool sameText(const char* a, const char* b) {
 
 // The length of a name argument: 0 and not given for a null pointer,
 // strlen for SQL_NTS; another negative length is S1090.
-int resolveLength(const char* text, int16_t length, bool is_dsn, size_t* out,
-                  cli_diag_list* diag) {
+int resolveLength(const char* text, int16_t length, bool is_dsn, size_t* out, cli_diag_list* diag) {
     *out = 0;
     if (text == nullptr) return 0;
     if (length == SQL_NTS) {
@@ -189,9 +188,8 @@ int16_t configureLink(cli_dbc* dbc) {
         dbc->stmt_defaults.isolation = 2;
     if (CLI_setConnectOptionWorker(dbc, CLI_OPT_TXN_ISOLATION, dbc->stmt_defaults.isolation, 0,
                                    &dbc->sqlca, &dbc->diag) < 0 ||
-        CLI_setConnectOptionWorker(dbc, CLI_OPT_PARAMOPT_ATOMIC,
-                                   dbc->stmt_defaults.paramopt_atomic, 0, &dbc->sqlca,
-                                   &dbc->diag) < 0)
+        CLI_setConnectOptionWorker(dbc, CLI_OPT_PARAMOPT_ATOMIC, dbc->stmt_defaults.paramopt_atomic,
+                                   0, &dbc->sqlca, &dbc->diag) < 0)
         return -1;
     if ((c == CLI_SC_MAINFRAME || c == CLI_SC_MAINFRAME_V4) && dbc->current_sqlid[0] != '\0' &&
         CLI_setCurrentSqlid(dbc) != 0)
@@ -200,8 +198,7 @@ int16_t configureLink(cli_dbc* dbc) {
         CLI_setFunctionPath(dbc, &dbc->sqlca, &dbc->diag) < 0)
         return dbc->sqlca.sqlcode == SQLCODE_FUNCTION_PATH_WARNING ? 1 : -1;
     if (CLI_classInMask(c, CLI_SC_MASK_WS2)) {
-        if (dbc->explain != 0 &&
-            CLI_setExplainMode(dbc, dbc->explain, &dbc->sqlca, &dbc->diag) < 0)
+        if (dbc->explain != 0 && CLI_setExplainMode(dbc, dbc->explain, &dbc->sqlca, &dbc->diag) < 0)
             return -1;
         if (dbc->optimization != -1 &&
             CLI_setOptimizationLevel(dbc, dbc->optimization, &dbc->sqlca, &dbc->diag) < 0)

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t TRC_SET_SQLID = 52;   // component 86
+constexpr uint32_t TRC_SET_SQLID = 52;  // component 86
 
 int16_t runOnce(cli_dbc* dbc, const std::string& text) {
     cli_stmt* stmt = nullptr;

@@ -78,8 +78,7 @@ void replaceField(char** field, char* value) {
 }
 
 // Reads a list key into its heap field, the current value as the default.
-int readListField(const SectionReader& reader, const char* key, char** field,
-                  cli_diag_list* diag) {
+int readListField(const SectionReader& reader, const char* key, char** field, cli_diag_list* diag) {
     char* value = nullptr;
     if (reader.readText(key, *field, &value, diag) != 0) return -1;
     replaceField(field, value);
@@ -180,7 +179,8 @@ int appendStaticProc(cli_dbc* dbc, char* name, cli_diag_list* diag) {
             CLI_freeMemory(&entry, nullptr);
             return -1;
         }
-        if (list.used > 0) std::memcpy(slots, list.slots, sizeof(void*) * static_cast<size_t>(list.used));
+        if (list.used > 0)
+            std::memcpy(slots, list.slots, sizeof(void*) * static_cast<size_t>(list.used));
         if (list.slots != nullptr) CLI_freeMemory(&list.slots, nullptr);
         list.slots = slots;
         list.capacity += 1;
@@ -279,7 +279,8 @@ int readPhase2(cli_dbc* dbc, const SectionReader& reader) {
     if (locations != nullptr) CLI_freeMemory(&locations, nullptr);
     if (rc != 0) return -1;
 
-    dbc->stmt_defaults.cursor_hold = nonZeroIsOne(reader.readLong("CursorHold", dbc->stmt_defaults.cursor_hold));
+    dbc->stmt_defaults.cursor_hold =
+        nonZeroIsOne(reader.readLong("CursorHold", dbc->stmt_defaults.cursor_hold));
     dbc->stmt_defaults.replace_param_value =
         oneOrZero(reader.readLong("ReplaceParamValue", dbc->stmt_defaults.replace_param_value));
     dbc->bit_data = nonZeroIsOne(reader.readLong("BitData", dbc->bit_data));
@@ -445,23 +446,20 @@ int resetPhase2Fields(cli_dbc* dbc) {
 
 uint32_t CLI_validTxnIsolation(uint32_t value, uint32_t server_class) {
     switch (value) {
-        case 1:
-            return server_class == CLI_SC_HOSTSYS || server_class == CLI_SC_MAINFRAME ? 2 : 1;
+        case 1: return server_class == CLI_SC_HOSTSYS || server_class == CLI_SC_MAINFRAME ? 2 : 1;
         case 2:
-        case 8:
-            return value;
+        case 8: return value;
         case 4: {
-            const uint32_t repeatable =
-                CLI_SC_MIDRANGE | CLI_SC_MIDRANGE_V31 | CLI_SC_MAINFRAME_V4 | CLI_SC_WS_B2 |
-                CLI_SC_WS_A2 | CLI_SC_MIDRANGE_V36 | CLI_SC_WS_F | CLI_SC_WS_E2 | CLI_SC_WS_G |
-                CLI_SC_WS_D2 | CLI_SC_WS_B12;
+            const uint32_t repeatable = CLI_SC_MIDRANGE | CLI_SC_MIDRANGE_V31 |
+                                        CLI_SC_MAINFRAME_V4 | CLI_SC_WS_B2 | CLI_SC_WS_A2 |
+                                        CLI_SC_MIDRANGE_V36 | CLI_SC_WS_F | CLI_SC_WS_E2 |
+                                        CLI_SC_WS_G | CLI_SC_WS_D2 | CLI_SC_WS_B12;
             return CLI_classInMask(server_class, repeatable) ? 4 : 2;
         }
         case 32:
             return server_class == CLI_SC_MIDRANGE_V31 || server_class == CLI_SC_MIDRANGE_V36 ? 32
                                                                                               : 2;
-        default:
-            return 2;
+        default: return 2;
     }
 }
 
@@ -520,11 +518,8 @@ void CLI_applyPatchOptions(cli_dbc* dbc, uint32_t patch1, char* patch2) {
                 dbc->graphic_as_char = 1;
                 dbc->describe_param = 1;
                 break;
-            case 8:
-                dbc->ignore_qualifier = 1;
-                break;
-            default:
-                break;
+            case 8: dbc->ignore_qualifier = 1; break;
+            default: break;
         }
         if (comma == nullptr) break;
         item = comma + 1;
@@ -561,7 +556,8 @@ int16_t CLI_setStaticProcList(cli_dbc* dbc, const char* procedures, const char* 
             cli_static_proc_entry* target = nullptr;
             for (int32_t i = 0; name != nullptr && i < dbc->static_procs.used; ++i) {
                 auto* entry = static_cast<cli_static_proc_entry*>(dbc->static_procs.slots[i]);
-                if (entry != nullptr && entry->name != nullptr && std::strcmp(entry->name, name) == 0) {
+                if (entry != nullptr && entry->name != nullptr &&
+                    std::strcmp(entry->name, name) == 0) {
                     target = entry;
                     break;
                 }
@@ -715,10 +711,8 @@ int16_t CLI_reapplyDataSourceSettings(cli_dbc* dbc, uint8_t apply_class_schema) 
     if (resetPhase2Fields(dbc) != 0) return -1;
     // A server-class table match is what stores a product name.
     if (dbc->server_product != nullptr) CLI_applyServerLevelFlags(dbc);
-    if (apply_class_schema)
-        CLI_applyClassCatalogSchema(dbc);
-    else
-        std::memcpy(dbc->catalog_schema, catalog_schema, sizeof catalog_schema);
+    if (apply_class_schema) CLI_applyClassCatalogSchema(dbc);
+    else std::memcpy(dbc->catalog_schema, catalog_schema, sizeof catalog_schema);
     return CLI_readDataSourceSettings(dbc, CLI_SETTINGS_PHASE_2);
 }
 
@@ -729,7 +723,8 @@ void CLI_applyClassCatalogSchema(cli_dbc* dbc) {
     if (c == CLI_SC_MIDRANGE) std::memset(dbc->cli_section_in_use, 1, CATALOG_QUERY_FLAGS);
     const uint32_t own_schema = CLI_SC_HOSTSYS | CLI_SC_HOSTSYS_V5 | CLI_SC_MIDRANGE |
                                 CLI_SC_MIDRANGE_V31 | CLI_SC_MIDRANGE_V36;
-    if (CLI_classInMask(c, own_schema) && dbc->data_source != nullptr && dbc->data_source[0] != '\0') {
+    if (CLI_classInMask(c, own_schema) && dbc->data_source != nullptr &&
+        dbc->data_source[0] != '\0') {
         const SectionReader reader{dbc->data_source,
                                    dbc->env != nullptr ? dbc->env->codepage_map : nullptr};
         reader.readFixed("SysOwner", dbc->catalog_schema, sizeof dbc->catalog_schema);

@@ -30,7 +30,7 @@ constexpr int16_t CLI_SETTINGS_BOTH = 3;
 // Names and locations are stored as given: CALL loads only plain file names
 // from the procedure directory.
 struct cli_static_proc_entry {
-    char* location;     // null until VyrProcLocation names one
+    char* location;  // null until VyrProcLocation names one
     char* name;
     uint8_t loaded;
     os_module module;

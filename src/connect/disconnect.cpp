@@ -137,8 +137,7 @@ int16_t CLI_disconnectApiWorker(cli_api_call* call) {
             CLI_releaseLatch(stmt->stmt_latch);
             continue;
         }
-        const int16_t rc =
-            CLI_freeStmtLatchedWorker(stmt, drop_option, 0, &stmt->sqlca, diag, 1);
+        const int16_t rc = CLI_freeStmtLatchedWorker(stmt, drop_option, 0, &stmt->sqlca, diag, 1);
         if (rc == 1) info = true;
         if (rc < 0) {
             CLI_releaseLatch(stmt->stmt_latch);

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t TRC_GET_FUNCTIONS = 24;   // component 86
+constexpr uint32_t TRC_GET_FUNCTIONS = 24;  // component 86
 constexpr int16_t ALL_FUNCTIONS = 0;
 constexpr int16_t ODBC3_ALL_FUNCTIONS = 999;
 constexpr int16_t LAST_ODBC2_FUNCTION = 72;

@@ -7,29 +7,29 @@
 
 using cli_server_class = uint32_t;
 
-constexpr cli_server_class CLI_SC_NONE = 0x0;                  // before the first connect
-constexpr cli_server_class CLI_SC_HOSTSYS = 0x1;               // SYSTEM-catalog host
-constexpr cli_server_class CLI_SC_MAINFRAME = 0x2;             // mainframe
-constexpr cli_server_class CLI_SC_WS_A1 = 0x4;                 // earlier workstation, line A
-constexpr cli_server_class CLI_SC_WS_B1 = 0x8;                 // earlier workstation, line B
-constexpr cli_server_class CLI_SC_MIDRANGE = 0x10;             // early midrange
-constexpr cli_server_class CLI_SC_DEFAULT = 0x20;              // unrecognised server
-constexpr cli_server_class CLI_SC_WS_C = 0x40;                 // earlier workstation, line C
-constexpr cli_server_class CLI_SC_WS_D1 = 0x80;                // earlier workstation, line D
-constexpr cli_server_class CLI_SC_WS_E1 = 0x100;               // earlier workstation, line E
-constexpr cli_server_class CLI_SC_WS_A12 = 0x200;              // earlier workstation, line A 1.2
-constexpr cli_server_class CLI_SC_MIDRANGE_V31 = 0x400;        // midrange 3.1 to 3.5
-constexpr cli_server_class CLI_SC_MAINFRAME_V4 = 0x800;        // mainframe version 4 and later
-constexpr cli_server_class CLI_SC_WS_B2 = 0x1000;              // workstation, line B
-constexpr cli_server_class CLI_SC_WS_A2 = 0x2000;              // workstation, line A
-constexpr cli_server_class CLI_SC_MIDRANGE_V36 = 0x4000;       // midrange 3.6 and later
-constexpr cli_server_class CLI_SC_WS_F = 0x8000;               // workstation, line F
-constexpr cli_server_class CLI_SC_WS_E2 = 0x10000;             // workstation, line E
-constexpr cli_server_class CLI_SC_WS_G = 0x20000;              // workstation, line G
-constexpr cli_server_class CLI_SC_WS_D2 = 0x40000;             // workstation, line D
-constexpr cli_server_class CLI_SC_WS_H = 0x80000;              // earlier workstation, line H
-constexpr cli_server_class CLI_SC_WS_B12 = 0x100000;           // earlier workstation, line B 1.2
-constexpr cli_server_class CLI_SC_HOSTSYS_V5 = 0x200000;       // SYSTEM-catalog host version 5+
+constexpr cli_server_class CLI_SC_NONE = 0x0;             // before the first connect
+constexpr cli_server_class CLI_SC_HOSTSYS = 0x1;          // SYSTEM-catalog host
+constexpr cli_server_class CLI_SC_MAINFRAME = 0x2;        // mainframe
+constexpr cli_server_class CLI_SC_WS_A1 = 0x4;            // earlier workstation, line A
+constexpr cli_server_class CLI_SC_WS_B1 = 0x8;            // earlier workstation, line B
+constexpr cli_server_class CLI_SC_MIDRANGE = 0x10;        // early midrange
+constexpr cli_server_class CLI_SC_DEFAULT = 0x20;         // unrecognised server
+constexpr cli_server_class CLI_SC_WS_C = 0x40;            // earlier workstation, line C
+constexpr cli_server_class CLI_SC_WS_D1 = 0x80;           // earlier workstation, line D
+constexpr cli_server_class CLI_SC_WS_E1 = 0x100;          // earlier workstation, line E
+constexpr cli_server_class CLI_SC_WS_A12 = 0x200;         // earlier workstation, line A 1.2
+constexpr cli_server_class CLI_SC_MIDRANGE_V31 = 0x400;   // midrange 3.1 to 3.5
+constexpr cli_server_class CLI_SC_MAINFRAME_V4 = 0x800;   // mainframe version 4 and later
+constexpr cli_server_class CLI_SC_WS_B2 = 0x1000;         // workstation, line B
+constexpr cli_server_class CLI_SC_WS_A2 = 0x2000;         // workstation, line A
+constexpr cli_server_class CLI_SC_MIDRANGE_V36 = 0x4000;  // midrange 3.6 and later
+constexpr cli_server_class CLI_SC_WS_F = 0x8000;          // workstation, line F
+constexpr cli_server_class CLI_SC_WS_E2 = 0x10000;        // workstation, line E
+constexpr cli_server_class CLI_SC_WS_G = 0x20000;         // workstation, line G
+constexpr cli_server_class CLI_SC_WS_D2 = 0x40000;        // workstation, line D
+constexpr cli_server_class CLI_SC_WS_H = 0x80000;         // earlier workstation, line H
+constexpr cli_server_class CLI_SC_WS_B12 = 0x100000;      // earlier workstation, line B 1.2
+constexpr cli_server_class CLI_SC_HOSTSYS_V5 = 0x200000;  // SYSTEM-catalog host version 5+
 
 // Every one of the 22 class bits.
 constexpr cli_server_class CLI_SC_ALL_BITS = 0x3FFFFF;

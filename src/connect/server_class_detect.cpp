@@ -12,7 +12,7 @@ const cli_server_class_entry cli_server_class_table[] = {
     {"QVYR/TOLM", CLI_SC_WS_B1, CLI_SC_MATCH_EXACT},
     {"QVYR/ORBA", CLI_SC_WS_B2, CLI_SC_MATCH_EXACT},
     {"QVYR/TOLM MQ", CLI_SC_WS_H, CLI_SC_MATCH_EXACT},
-    {"QVYR/ORBA", CLI_SC_WS_F, CLI_SC_MATCH_EXACT},   // shadowed by the row above; kept
+    {"QVYR/ORBA", CLI_SC_WS_F, CLI_SC_MATCH_EXACT},  // shadowed by the row above; kept
     {"QVYR/MUVO", CLI_SC_WS_F, CLI_SC_MATCH_EXACT},
     {"QVYR/Rinda 31", CLI_SC_WS_F, CLI_SC_MATCH_EXACT},
     {"QVYR/SOVAK", CLI_SC_WS_D1, CLI_SC_MATCH_EXACT},
@@ -180,12 +180,10 @@ bool CLI_isMixedDbcsCcsid(uint32_t ccsid) {
 
 int16_t CLI_chooseConnectForm(const cli_dbc* dbc, const char* name, int16_t* stored_form) {
     int16_t form;
-    if (isEmpty(name))
-        form = CLI_CONNECT_FORM_CURRENT;
+    if (isEmpty(name)) form = CLI_CONNECT_FORM_CURRENT;
     else if (!isEmpty(dbc->uid))
         form = dbc->exclusive ? CLI_CONNECT_FORM_EXCLUSIVE_USER : CLI_CONNECT_FORM_SHARE_USER;
-    else
-        form = dbc->exclusive ? CLI_CONNECT_FORM_EXCLUSIVE : CLI_CONNECT_FORM_SHARE;
+    else form = dbc->exclusive ? CLI_CONNECT_FORM_EXCLUSIVE : CLI_CONNECT_FORM_SHARE;
     if (stored_form != nullptr) *stored_form = form;
     const cli_env* env = dbc->env;
     if (env != nullptr && env->settings_applied && env->multi_connect == 0)
@@ -329,27 +327,20 @@ int CLI_describeConnectedServer(cli_dbc* dbc, const SQLCA* sqlca) {
 const char* CLI_classCatalogSchema(uint32_t server_class) {
     switch (server_class) {
         case CLI_SC_MIDRANGE_V31:
-        case CLI_SC_MIDRANGE_V36:
-            return "ZETLB";
+        case CLI_SC_MIDRANGE_V36: return "ZETLB";
         case CLI_SC_HOSTSYS:
-        case CLI_SC_HOSTSYS_V5:
-            return "SYSTEM";
-        case CLI_SC_MIDRANGE:
-            return "";
-        default:
-            return nullptr;
+        case CLI_SC_HOSTSYS_V5: return "SYSTEM";
+        case CLI_SC_MIDRANGE: return "";
+        default: return nullptr;
     }
 }
 
 const char* CLI_classSystemSchema(uint32_t server_class) {
     switch (server_class) {
         case CLI_SC_MIDRANGE_V31:
-        case CLI_SC_MIDRANGE_V36:
-            return "ZETLB";
+        case CLI_SC_MIDRANGE_V36: return "ZETLB";
         case CLI_SC_HOSTSYS:
-        case CLI_SC_HOSTSYS_V5:
-            return "SYSTEM";
-        default:
-            return "SYSKRO";
+        case CLI_SC_HOSTSYS_V5: return "SYSTEM";
+        default: return "SYSKRO";
     }
 }

@@ -17,7 +17,7 @@
 
 #include "connect/server_class.h"
 #include "frame/handle_blocks.h"
-#include "server/runtime_calls.h"   // CLI_CONNECT_FORM_*: the forms passed to the CONNECT call
+#include "server/runtime_calls.h"  // CLI_CONNECT_FORM_*: the forms passed to the CONNECT call
 #include "vyrapp.h"
 
 // One row of the server-class table: kind 1 = the product text equals the
@@ -46,7 +46,7 @@ void CLI_parseServerLevel(const char sqlerrp[8], int16_t* version, int16_t* rele
 // by 0xFF and replies whose tokens are only separated by it read alike.
 struct cli_connect_tokens {
     int32_t count;
-    const char* token[6];           // NUL-terminated, into `text`
+    const char* token[6];  // NUL-terminated, into `text`
     char text[sizeof(SQLCA::sqlerrmc) + 1];
 };
 void CLI_splitConnectTokens(const SQLCA* sqlca, cli_connect_tokens* out);

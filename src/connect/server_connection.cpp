@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr uint32_t TRC_OPEN = 76;    // component 42
-constexpr uint32_t TRC_CLOSE = 77;   // component 42
+constexpr uint32_t TRC_OPEN = 76;   // component 42
+constexpr uint32_t TRC_CLOSE = 77;  // component 42
 // Data point of the open: the class the server was given (u32), written
 // whenever tracing is on, so a trace shows which server a link reached.
 constexpr uint32_t TRC_KIND_SERVER_CLASS = 0x31;
@@ -121,13 +121,13 @@ int16_t CLI_openServerConnection(cli_dbc* dbc) {
     if (env != nullptr && CLI_clientSettingsDue(env, form) && applyClientSettings(env, dbc) != 0)
         return traced(TRC_OPEN, -1);
 
-    const bool own_handle = (env == nullptr || env->connect_type != 2) &&
-                            form != CLI_CONNECT_FORM_CURRENT;
+    const bool own_handle =
+        (env == nullptr || env->connect_type != 2) && form != CLI_CONNECT_FORM_CURRENT;
     uint32_t saved_handle = 0;
     const bool handle_saved = own_handle && rtGetConnectionHandle(&saved_handle) == 0;
 
-    const int32_t code = CLI_dynConnect(static_cast<uint16_t>(form), name, dbc->uid, dbc->pwd,
-                                        &dbc->sqlca);
+    const int32_t code =
+        CLI_dynConnect(static_cast<uint16_t>(form), name, dbc->uid, dbc->pwd, &dbc->sqlca);
     if (code < 0) {
         CLI_handleSevereSqlcode(code, dbc, &dbc->sqlca, &dbc->diag);
         mapConnectOutcome(dbc, &dbc->sqlca, CLI_CTX_CONNECT, &dbc->diag);

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr uint32_t TRC_TRANSACT = 207;        // component 42
-constexpr uint32_t TRC_CLEAR_FLAGS = 23;      // component 86
+constexpr uint32_t TRC_TRANSACT = 207;    // component 42
+constexpr uint32_t TRC_CLEAR_FLAGS = 23;  // component 86
 
 bool holdsLink(const cli_dbc* dbc) {
     return dbc->state == CLI_DBC_CONNECTED || dbc->state == CLI_DBC_KEPT_LINK;
@@ -65,7 +65,7 @@ int16_t transactOne(cli_dbc* dbc, int16_t type, SQLCA* sqlca, cli_diag_list* dia
             if (rc == 1) info = true;
             else if (rc != 0) return rc;
         } else {
-            ended = false;   // held back until CommitCount executions are pending
+            ended = false;  // held back until CommitCount executions are pending
         }
     } else {
         dbc->executions = 0;
@@ -177,6 +177,6 @@ int16_t CLI_transactApiWorker(cli_api_call* call, uint16_t type) {
     }
     if (CLI_validateArgValue(static_cast<int16_t>(type), CLI_ARG_TXN_TYPE, call->diag) != 0)
         return SQL_ERROR;
-    return CLI_transactWorker(dbc != nullptr ? nullptr : call->env, dbc,
-                              static_cast<int16_t>(type), call->sqlca, call->diag);
+    return CLI_transactWorker(dbc != nullptr ? nullptr : call->env, dbc, static_cast<int16_t>(type),
+                              call->sqlca, call->diag);
 }

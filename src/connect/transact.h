@@ -7,8 +7,8 @@
 #include "frame/api_frame.h"
 #include "frame/handle_blocks.h"
 
-constexpr int16_t CLI_TXN_COMMIT = 0;     // SQL_COMMIT
-constexpr int16_t CLI_TXN_ROLLBACK = 1;   // SQL_ROLLBACK
+constexpr int16_t CLI_TXN_COMMIT = 0;    // SQL_COMMIT
+constexpr int16_t CLI_TXN_ROLLBACK = 1;  // SQL_ROLLBACK
 
 // Commits or rolls back. `dbc` null: every connection (state 2 or 8) of
 // `env`; a connection whose environment has MultiConnect 0 also stands for

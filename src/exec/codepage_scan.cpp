@@ -78,9 +78,7 @@ int CLI_loadCodePageMap(uint8_t** map, uint32_t code_page, cli_diag_list* diag) 
     return rc;
 }
 
-void CLI_freeCodePageMap(cli_codepage_holder* holder) {
-    CLI_freeMemory(&holder->map, nullptr);
-}
+void CLI_freeCodePageMap(cli_codepage_holder* holder) { CLI_freeMemory(&holder->map, nullptr); }
 
 bool CLI_nextChar(const uint8_t* map, const char** cursor, uint8_t* first, uint8_t* second,
                   uint8_t* third, uint8_t* fourth, int16_t* length) {

@@ -126,7 +126,8 @@ int16_t CLI_growSqlda(cli_sqlda** area, int16_t n, uint8_t doubled, cli_diag_lis
         int32_t count = old->sqld < n ? old->sqld : n;
         if (count > old->sqln) count = old->sqln;
         if (count > 0)
-            std::memcpy(grown->sqlvar, old->sqlvar, sizeof(cli_sqlvar) * static_cast<size_t>(count));
+            std::memcpy(grown->sqlvar, old->sqlvar,
+                        sizeof(cli_sqlvar) * static_cast<size_t>(count));
         if (doubled && CLI_isDoubledSqlda(old)) {
             for (int32_t i = 0; i < count; ++i) {
                 cli_sqlvar_ext* from = CLI_sqldaExtVar(old, i);
@@ -146,8 +147,7 @@ int16_t CLI_growSqlda(cli_sqlda** area, int16_t n, uint8_t doubled, cli_diag_lis
 }
 
 int16_t CLI_freeSqlvarData(cli_sqlda* area, int16_t index, uint8_t data_in_app_memory,
-                           uint8_t driver_owns_length_cell, uint8_t doubled,
-                           cli_diag_list* diag) {
+                           uint8_t driver_owns_length_cell, uint8_t doubled, cli_diag_list* diag) {
     CLI_traceEntry(CLI_TRC_WORKER, TRC_FREE_SQLVAR_DATA);
     if (area == nullptr || index < 0 || index >= area->sqln)
         return traceExit(CLI_TRC_WORKER, TRC_FREE_SQLVAR_DATA, 0);
@@ -186,7 +186,8 @@ int16_t CLI_releaseOutputData(cli_stmt* stmt, uint8_t mode, cli_diag_list* diag)
             in_app = stmt->col_desc[i].data_in_app_memory;
             owns_cell = stmt->col_desc[i].driver_owns_lob_length;
         }
-        if (CLI_freeSqlvarData(area, static_cast<int16_t>(i), in_app, owns_cell, doubled, diag) != 0)
+        if (CLI_freeSqlvarData(area, static_cast<int16_t>(i), in_app, owns_cell, doubled, diag) !=
+            0)
             return traceExit(CLI_TRC_FRAME, TRC_RELEASE_OUTPUT, -1);
         area->sqlvar[i].sqldata = nullptr;
     }
@@ -204,7 +205,8 @@ int16_t CLI_releaseOutputData(cli_stmt* stmt, uint8_t mode, cli_diag_list* diag)
 int16_t CLI_allocResultDescriptors(cli_stmt* stmt, cli_diag_list* diag) {
     CLI_traceEntry(CLI_TRC_FRAME, TRC_ALLOC_RESULT_DESC);
     if (stmt->output_sqlda != nullptr)
-        return traceExit(CLI_TRC_FRAME, TRC_ALLOC_RESULT_DESC, CLI_releaseOutputData(stmt, 0, diag));
+        return traceExit(CLI_TRC_FRAME, TRC_ALLOC_RESULT_DESC,
+                         CLI_releaseOutputData(stmt, 0, diag));
     // Descriptors kept without an area (small-memory mode) are made again.
     if (freeColumnDescriptors(stmt, diag) != 0)
         return traceExit(CLI_TRC_FRAME, TRC_ALLOC_RESULT_DESC, -1);
@@ -220,8 +222,7 @@ int16_t CLI_allocResultDescriptors(cli_stmt* stmt, cli_diag_list* diag) {
     return traceExit(CLI_TRC_FRAME, TRC_ALLOC_RESULT_DESC, 0);
 }
 
-int16_t CLI_growResultDescriptors(cli_stmt* stmt, int16_t n, uint8_t doubled,
-                                  cli_diag_list* diag) {
+int16_t CLI_growResultDescriptors(cli_stmt* stmt, int16_t n, uint8_t doubled, cli_diag_list* diag) {
     int32_t needed = doubled ? 2 * static_cast<int32_t>(n) : n;
     cli_sqlda* area = stmt->output_sqlda;
     if (area != nullptr && area->sqln >= needed && stmt->col_desc != nullptr &&
@@ -371,8 +372,7 @@ int16_t CLI_setFileReference(const char* name, const int16_t* name_length,
     int32_t length;
     if (name_length == nullptr || *name_length == SQL_NTS)
         length = name == nullptr ? 0 : static_cast<int32_t>(strnlen(name, CLI_FILE_NAME_MAX + 1));
-    else
-        length = *name_length;
+    else length = *name_length;
     if (length < 0) length = 0;
     if (length > CLI_FILE_NAME_MAX) length = CLI_FILE_NAME_MAX;
     if (name == nullptr) length = 0;

@@ -33,7 +33,7 @@ static_assert(CLI_SQLDA_HEADER_SIZE == 16, "SQLDA header");
 
 // Capacities.
 constexpr int16_t CLI_SQLDA_DEFAULT_VARS = 255;
-constexpr int16_t CLI_SQLDA_SMALL_VARS = 2;     // small-memory mode
+constexpr int16_t CLI_SQLDA_SMALL_VARS = 2;  // small-memory mode
 
 // Descriptor of one result column, kept beside the statement's output area:
 // one element per output slot.
@@ -50,16 +50,16 @@ struct cli_col_desc {
 
 // One bound parameter, kept in the statement's parameter table.
 struct cli_param {
-    uint16_t number;                 // marker number, from 1
-    int16_t kind;                    // 1 input, 2 input and output, 4 output
-    int16_t c_type;                  // resolved; 0 for a file-bound parameter
-    int16_t sql_type;                // after folding
+    uint16_t number;   // marker number, from 1
+    int16_t kind;      // 1 input, 2 input and output, 4 output
+    int16_t c_type;    // resolved; 0 for a file-bound parameter
+    int16_t sql_type;  // after folding
     uint32_t precision;
-    SQLLEN buffer_length;            // cbValueMax; -1 from SQLSetParam
+    SQLLEN buffer_length;  // cbValueMax; -1 from SQLSetParam
     void* value;
-    SQLLEN* length;                  // pcbValue, one per parameter-array row
+    SQLLEN* length;  // pcbValue, one per parameter-array row
     int16_t scale;
-    uint8_t data_in_app_memory;      // input variables point at the application's value
+    uint8_t data_in_app_memory;  // input variables point at the application's value
     uint8_t sqlda_type_from_sql;
     uint8_t varying;
     uint8_t fixed_char;
@@ -71,10 +71,10 @@ struct cli_param {
     int16_t* file_name_length;
     uint32_t* file_options;
     SQLLEN* file_indicator;
-    cli_handle_table put_data;       // one put-data state per parameter-array row
+    cli_handle_table put_data;  // one put-data state per parameter-array row
     uint8_t driver_copy;
     void* copy;
-    SQLLEN copy_length;              // `length` points here for a driver copy
+    SQLLEN copy_length;  // `length` points here for a driver copy
 };
 
 // ---- Area helpers --------------------------------------------------------------
@@ -113,8 +113,7 @@ int16_t CLI_growSqlda(cli_sqlda** area, int16_t n, uint8_t doubled, cli_diag_lis
 // for a large-object variable, the extended variable's length cell when the
 // driver owns it (the extended pointer is cleared in both cases).
 int16_t CLI_freeSqlvarData(cli_sqlda* area, int16_t index, uint8_t data_in_app_memory,
-                           uint8_t driver_owns_length_cell, uint8_t doubled,
-                           cli_diag_list* diag);
+                           uint8_t driver_owns_length_cell, uint8_t doubled, cli_diag_list* diag);
 
 // ---- Statement and connection areas -------------------------------------------
 
@@ -131,8 +130,7 @@ int16_t CLI_allocResultDescriptors(cli_stmt* stmt, cli_diag_list* diag);
 // descriptor per slot: afterwards sqld is n and the doubled mark as asked. A
 // large enough area and descriptor array are kept (their content too); else
 // both are freed (with their variables' data) and allocated again, cleared.
-int16_t CLI_growResultDescriptors(cli_stmt* stmt, int16_t n, uint8_t doubled,
-                                  cli_diag_list* diag);
+int16_t CLI_growResultDescriptors(cli_stmt* stmt, int16_t n, uint8_t doubled, cli_diag_list* diag);
 
 // The statement's input area: 255 variables (2 in small-memory mode), sqld 0,
 // unless present.

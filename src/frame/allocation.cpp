@@ -103,7 +103,8 @@ int allocBuffer(char** out, size_t size, cli_diag_list* diag) {
 int allocSlots(cli_handle_table* table, int32_t capacity, cli_diag_list* diag) {
     if (table->slots != nullptr) return 0;
     void** slots = nullptr;
-    if (CLI_allocMemory(&slots, sizeof(void*) * static_cast<size_t>(capacity), diag) != 0) return -1;
+    if (CLI_allocMemory(&slots, sizeof(void*) * static_cast<size_t>(capacity), diag) != 0)
+        return -1;
     std::memset(slots, 0, sizeof(void*) * static_cast<size_t>(capacity));
     table->slots = slots;
     table->capacity = capacity;
@@ -155,11 +156,15 @@ int setUpFreshStatement(cli_stmt* stmt, cli_dbc* dbc, cli_diag_list* diag) {
     // In small-memory mode the list gets its slots and spare with its first record.
     if (!small && CLI_initDiagList(&list, diag) != 0) return -1;
 
-    if (allocSlots(&stmt->col_table, small ? CLI_SMALL_TABLE_FIRST : CLI_COL_TABLE_FIRST, diag) != 0 ||
-        allocSlots(&stmt->param_table, small ? CLI_SMALL_TABLE_FIRST : CLI_PARAM_TABLE_FIRST, diag) != 0)
+    if (allocSlots(&stmt->col_table, small ? CLI_SMALL_TABLE_FIRST : CLI_COL_TABLE_FIRST, diag) !=
+            0 ||
+        allocSlots(&stmt->param_table, small ? CLI_SMALL_TABLE_FIRST : CLI_PARAM_TABLE_FIRST,
+                   diag) != 0)
         return -1;
-    if (CLI_initRecordPool(&stmt->col_pool, CLI_HANDLE_COL, small, sizeof(cli_bound_col), diag) != 0 ||
-        CLI_initRecordPool(&stmt->param_pool, CLI_HANDLE_PARAM, small, sizeof(cli_param), diag) != 0)
+    if (CLI_initRecordPool(&stmt->col_pool, CLI_HANDLE_COL, small, sizeof(cli_bound_col), diag) !=
+            0 ||
+        CLI_initRecordPool(&stmt->param_pool, CLI_HANDLE_PARAM, small, sizeof(cli_param), diag) !=
+            0)
         return -1;
     if (!small) {
         if (allocBuffer(&stmt->text_buffer, CLI_STMT_TEXT_BUFFER_SIZE, diag) != 0 ||
@@ -234,10 +239,8 @@ int16_t CLI_allocEnvWorker(SQLHENV* phEnv, uint8_t no_latching) {
         env->handle = handle;
         CLI_setEnvDefaults(env);
         env->no_latching = no_latching;
-        if (CLI_initDiagList(&env->diag, &local) != 0)
-            result = envSetUpFailed(env, &local);
-        else
-            result = setUpEnvironment(env, &local);
+        if (CLI_initDiagList(&env->diag, &local) != 0) result = envSetUpFailed(env, &local);
+        else result = setUpEnvironment(env, &local);
     }
     CLI_freeDiagList(&local);
     return traceExit(TRC_ALLOC_ENV, result);

@@ -70,7 +70,7 @@ int validateStatementLatches(cli_stmt* stmt, uint8_t release_semaphore, cli_latc
         return -2;
     }
     if (latch_out == nullptr) {
-        *entry_out = entry;   // SQLCancel: the entry latch only
+        *entry_out = entry;  // SQLCancel: the entry latch only
         return 0;
     }
     cli_latch* own = stmt->stmt_latch;
@@ -167,8 +167,8 @@ int allocEnvContexts() {
 }
 
 uint8_t allocEnvSettings() {
-    int32_t disable = CLI_iniReadLong(CLI_INI_FILE_NAME, CLI_INI_COMMON, "DisableMultiThread", 1,
-                                      nullptr);
+    int32_t disable =
+        CLI_iniReadLong(CLI_INI_FILE_NAME, CLI_INI_COMMON, "DisableMultiThread", 1, nullptr);
     uint8_t no_latching = static_cast<uint8_t>(disable & 0xFF);
     if (no_latching == 0) no_latching = CLI_probeMultithread();
     cli_trace_settings settings;
@@ -183,7 +183,8 @@ cli_diag_rec* newestRecord(cli_diag_list* list) {
     cli_diag_rec* newest = nullptr;
     for (int32_t i = 0; i < list->records.capacity; ++i) {
         cli_diag_rec* rec = static_cast<cli_diag_rec*>(list->records.slots[i]);
-        if (rec != nullptr && rec->sqlstate[0] != '\0' && (newest == nullptr || rec->number > newest->number))
+        if (rec != nullptr && rec->sqlstate[0] != '\0' &&
+            (newest == nullptr || rec->number > newest->number))
             newest = rec;
     }
     return newest;
@@ -247,7 +248,7 @@ bool CLI_apiEnter(cli_api_call* call, SQLHANDLE handle, SQLHANDLE* output_handle
 
     // Timer and CLI trace entry records.
     if (desc->flags & CLI_API_NO_HANDLE) {
-        call->env_no_latching = allocEnvSettings();   // the timer start is its entry
+        call->env_no_latching = allocEnvSettings();  // the timer start is its entry
     } else {
         CLI_timerRecord(desc->function_id, CLI_TIMER_ENTRY, 0, nullptr);
     }
@@ -279,9 +280,9 @@ bool CLI_apiEnter(cli_api_call* call, SQLHANDLE handle, SQLHANDLE* output_handle
     call->call_latch_held = state.call_latch_taken;
     if (desc->want_latch) {
         call->latch = latch;
-        call->entry_latch = entry;   // SQLFreeStmt keeps both
+        call->entry_latch = entry;  // SQLFreeStmt keeps both
     } else {
-        call->latch = entry;         // SQLCancel: the entry latch is the one to release
+        call->latch = entry;  // SQLCancel: the entry latch is the one to release
     }
     if (rc != 0) {
         call->result = static_cast<int16_t>(rc);
@@ -289,25 +290,25 @@ bool CLI_apiEnter(cli_api_call* call, SQLHANDLE handle, SQLHANDLE* output_handle
     }
 
     switch (desc->handle_type) {
-    case CLI_HANDLE_ENV:
-        call->env = static_cast<cli_env*>(block);
-        call->diag = &call->env->diag;
-        call->sqlca = &call->env->sqlca;
-        break;
-    case CLI_HANDLE_DBC:
-        call->dbc = static_cast<cli_dbc*>(block);
-        call->env = call->dbc->env;
-        call->diag = &call->dbc->diag;
-        call->sqlca = &call->dbc->sqlca;
-        break;
-    default:
-        call->stmt = static_cast<cli_stmt*>(block);
-        call->stmt_handle = call->stmt->handle;
-        call->dbc = call->stmt->dbc;
-        call->env = call->dbc->env;
-        call->diag = &call->stmt->diag;
-        call->sqlca = &call->stmt->sqlca;
-        break;
+        case CLI_HANDLE_ENV:
+            call->env = static_cast<cli_env*>(block);
+            call->diag = &call->env->diag;
+            call->sqlca = &call->env->sqlca;
+            break;
+        case CLI_HANDLE_DBC:
+            call->dbc = static_cast<cli_dbc*>(block);
+            call->env = call->dbc->env;
+            call->diag = &call->dbc->diag;
+            call->sqlca = &call->dbc->sqlca;
+            break;
+        default:
+            call->stmt = static_cast<cli_stmt*>(block);
+            call->stmt_handle = call->stmt->handle;
+            call->dbc = call->stmt->dbc;
+            call->env = call->dbc->env;
+            call->diag = &call->stmt->diag;
+            call->sqlca = &call->stmt->sqlca;
+            break;
     }
 
     // With multithread support the thread works in the connection's context.

@@ -35,9 +35,9 @@
 
 // How a function takes part in the asynchronous-call rule.
 enum : uint8_t {
-    CLI_ASYNC_NONE = 0,     // never
-    CLI_ASYNC_FRAME = 1,    // the frame applies it right before the worker
-    CLI_ASYNC_WORKER = 2,   // the function applies it itself (CLI_applyAsyncRule)
+    CLI_ASYNC_NONE = 0,    // never
+    CLI_ASYNC_FRAME = 1,   // the frame applies it right before the worker
+    CLI_ASYNC_WORKER = 2,  // the function applies it itself (CLI_applyAsyncRule)
 };
 
 // Flags of a function's frame.
@@ -52,44 +52,44 @@ enum : uint8_t {
 
 // The fixed description of one exported function's frame.
 struct cli_api_desc {
-    const char* name;            // "SQLExecute": API name and trace name
-    int16_t function_id;         // SQL_API_ number: timer and asynchronous record
-    uint16_t trace_number;       // component-42 trace number
-    int16_t handle_type;         // CLI_HANDLE_ENV, _DBC or _STMT
-    uint8_t release_semaphore;   // give the semaphore back inside validation
-    uint8_t want_entry_latch;    // keep the connection's entry latch (SQLFreeStmt, SQLCancel)
-    uint8_t want_latch;          // take the connection's entry or the statement latch
-    uint8_t async_rule;          // CLI_ASYNC_*
-    uint8_t flags;               // CLI_API_*
+    const char* name;           // "SQLExecute": API name and trace name
+    int16_t function_id;        // SQL_API_ number: timer and asynchronous record
+    uint16_t trace_number;      // component-42 trace number
+    int16_t handle_type;        // CLI_HANDLE_ENV, _DBC or _STMT
+    uint8_t release_semaphore;  // give the semaphore back inside validation
+    uint8_t want_entry_latch;   // keep the connection's entry latch (SQLFreeStmt, SQLCancel)
+    uint8_t want_latch;         // take the connection's entry or the statement latch
+    uint8_t async_rule;         // CLI_ASYNC_*
+    uint8_t flags;              // CLI_API_*
 };
 
 // The state of one call, handed to the worker.
 struct cli_api_call {
     const cli_api_desc* desc;
     int16_t result;
-    cli_env* env;                // the environment of the handle
-    cli_dbc* dbc;                // the connection (also of a statement)
-    cli_stmt* stmt;              // the statement; a worker that frees it sets this null
-    cli_diag_list* diag;         // the validated handle's list
-    SQLCA* sqlca;                // the validated handle's SQLCA
-    cli_latch* latch;            // latch released at exit (statement or entry latch);
-                                 // a worker that destroys it sets this null
-    cli_latch* entry_latch;      // entry latch held besides the statement latch
+    cli_env* env;            // the environment of the handle
+    cli_dbc* dbc;            // the connection (also of a statement)
+    cli_stmt* stmt;          // the statement; a worker that frees it sets this null
+    cli_diag_list* diag;     // the validated handle's list
+    SQLCA* sqlca;            // the validated handle's SQLCA
+    cli_latch* latch;        // latch released at exit (statement or entry latch);
+                             // a worker that destroys it sets this null
+    cli_latch* entry_latch;  // entry latch held besides the statement latch
     uint8_t call_latch_held;
     uint8_t semaphore_held;
-    uint8_t async_checked;       // the rule passed: the exit records the outcome
-    uint8_t async_refused;       // refused with S1010: the pending record stays
-    uint8_t reentry;             // the pending call of this statement and function
-    uint8_t entered;             // the timer entry was recorded
-    uint8_t trace_entered;       // the CLI trace entry record was written
-    uint32_t context;            // the thread's context at entry
-    uint32_t stmt_handle;        // the validated statement's handle
-    uint8_t env_no_latching;     // SQLAllocEnv: 0 when multithread support was granted
+    uint8_t async_checked;    // the rule passed: the exit records the outcome
+    uint8_t async_refused;    // refused with S1010: the pending record stays
+    uint8_t reentry;          // the pending call of this statement and function
+    uint8_t entered;          // the timer entry was recorded
+    uint8_t trace_entered;    // the CLI trace entry record was written
+    uint32_t context;         // the thread's context at entry
+    uint32_t stmt_handle;     // the validated statement's handle
+    uint8_t env_no_latching;  // SQLAllocEnv: 0 when multithread support was granted
     // Writes the function's whole CLI trace record: the entry record
     // (is_exit 0, rc 0) or the exit record (is_exit 1, rc the result). Null:
     // the function writes no records.
     void (*trace_record)(const cli_api_call* call, uint8_t is_exit, int16_t rc);
-    void* trace_ctx;             // the function's tracer
+    void* trace_ctx;  // the function's tracer
 };
 
 // Looks up a handle and, with multithread support, exchanges the runtime
@@ -148,8 +148,7 @@ SQLRETURN CLI_runApi(const cli_api_desc& desc, SQLHANDLE handle, SQLHANDLE* outp
         call.trace_record = [](const cli_api_call* c, uint8_t is_exit, int16_t rc) {
             try {
                 (*static_cast<tracer_type*>(c->trace_ctx))(is_exit, rc);
-            } catch (...) {
-            }
+            } catch (...) {}
         };
     } else {
         call.trace_record = [](const cli_api_call* c, uint8_t is_exit, int16_t rc) {
@@ -157,8 +156,7 @@ SQLRETURN CLI_runApi(const cli_api_desc& desc, SQLHANDLE handle, SQLHANDLE* outp
             if (!is_exit || rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
                 try {
                     (*static_cast<tracer_type*>(c->trace_ctx))(is_exit);
-                } catch (...) {
-                }
+                } catch (...) {}
             }
             CLI_traceApiClose(is_exit, rc);
         };

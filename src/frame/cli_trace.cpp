@@ -8,8 +8,8 @@
 #include "frame/cli_trace.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -40,7 +40,7 @@ constexpr size_t CLI_TRACE_KEYWORD_MAX = 49;
 
 // One per thread, zeroed when created.
 struct cli_trace_thread_rec {
-    int file;                    // descriptor + 1; 0 = no file
+    int file;  // descriptor + 1; 0 = no file
     char path[CLI_TRACE_PATH_MAX];
     uint32_t record_count;
     uint8_t arg_written;
@@ -56,7 +56,7 @@ struct cli_trace_thread_rec {
     size_t capacity;
     uint8_t in_record;
     uint8_t reopen_due;
-    uint8_t text_failed;         // an append failed: the record is cut there
+    uint8_t text_failed;  // an append failed: the record is cut there
 };
 
 std::mutex trace_mutex;                   // guards everything below
@@ -64,7 +64,7 @@ std::atomic<bool> cli_trace_file{false};  // a file was opened last: the trace i
 char remembered_file_name[CLI_TRACE_PATH_MAX];
 char remembered_path_name[CLI_TRACE_PATH_MAX];
 uint8_t trace_flush = 0;
-cli_handle_table trace_threads{};         // per-thread records
+cli_handle_table trace_threads{};  // per-thread records
 
 void copy_bounded(char* out, size_t size, const char* in) {
     if (size == 0) return;
@@ -180,7 +180,8 @@ void write_header(int fd) {
                           "Pid = %ld, Tid = %ld \n\n",
                           "%E%", "QVYR/MUVO", 5, "02.01.0001", static_cast<long>(::getpid()),
                           static_cast<long>(::syscall(SYS_gettid)));
-    if (n > 0) write_all(fd, header, static_cast<size_t>(n) < sizeof header ? n : sizeof header - 1);
+    if (n > 0)
+        write_all(fd, header, static_cast<size_t>(n) < sizeof header ? n : sizeof header - 1);
 }
 
 // Under the lock: the calling thread's record, or null when memory fails.
@@ -259,8 +260,7 @@ void with_record(F&& body) {
         std::lock_guard<std::mutex> guard(trace_mutex);
         cli_trace_thread_rec* rec = writer_record();
         if (rec != nullptr) body(rec);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // ---- values ----------------------------------------------------------------
@@ -351,10 +351,13 @@ char* terminated_copy(const char* text, SQLLEN n) {
 // compared without regard to case.
 bool is_password_keyword(const char* start, const char* end) {
     while (start < end && (*start == ' ' || *start == '\t')) ++start;
-    if (static_cast<size_t>(end - start) > CLI_TRACE_KEYWORD_MAX) end = start + CLI_TRACE_KEYWORD_MAX;
+    if (static_cast<size_t>(end - start) > CLI_TRACE_KEYWORD_MAX)
+        end = start + CLI_TRACE_KEYWORD_MAX;
     while (end > start && end[-1] == ' ') --end;
     if (end - start != 3) return false;
-    auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+    auto upper = [](char c) {
+        return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    };
     return upper(start[0]) == 'P' && upper(start[1]) == 'W' && upper(start[2]) == 'D';
 }
 
@@ -452,9 +455,7 @@ void write_data_value(cli_trace_thread_rec* rec, const void* data, const void* l
             append_text(rec, "'");
             return;
         }
-        case SQL_C_BIT:
-            appendf(rec, "%ld", static_cast<long>(load<unsigned char>(data)));
-            return;
+        case SQL_C_BIT: appendf(rec, "%ld", static_cast<long>(load<unsigned char>(data))); return;
         case SQL_C_TINYINT:
         case SQL_C_STINYINT:
             appendf(rec, "%ld", static_cast<long>(load<signed char>(data)));
@@ -463,25 +464,17 @@ void write_data_value(cli_trace_thread_rec* rec, const void* data, const void* l
             appendf(rec, "%u", static_cast<unsigned>(load<unsigned char>(data)));
             return;
         case SQL_C_SHORT:
-        case SQL_C_SSHORT:
-            appendf(rec, "%d", static_cast<int>(load<SQLSMALLINT>(data)));
-            return;
+        case SQL_C_SSHORT: appendf(rec, "%d", static_cast<int>(load<SQLSMALLINT>(data))); return;
         case SQL_C_USHORT:
             appendf(rec, "%u", static_cast<unsigned>(load<SQLUSMALLINT>(data)));
             return;
         case SQL_C_LONG:
-        case SQL_C_SLONG:
-            appendf(rec, "%ld", static_cast<long>(load<SQLINTEGER>(data)));
-            return;
+        case SQL_C_SLONG: appendf(rec, "%ld", static_cast<long>(load<SQLINTEGER>(data))); return;
         case SQL_C_ULONG:
             appendf(rec, "%lu", static_cast<unsigned long>(load<SQLUINTEGER>(data)));
             return;
-        case SQL_C_FLOAT:
-            appendf(rec, "%1.6e", static_cast<double>(load<float>(data)));
-            return;
-        case SQL_C_DOUBLE:
-            appendf(rec, "%1.14e", load<double>(data));
-            return;
+        case SQL_C_FLOAT: appendf(rec, "%1.6e", static_cast<double>(load<float>(data))); return;
+        case SQL_C_DOUBLE: appendf(rec, "%1.14e", load<double>(data)); return;
         case SQL_C_DATE: {
             auto d = load<DATE_STRUCT>(data);
             appendf(rec, "%04d-%02d-%02d", static_cast<int>(d.year), static_cast<int>(d.month),
@@ -497,9 +490,9 @@ void write_data_value(cli_trace_thread_rec* rec, const void* data, const void* l
         case SQL_C_TIMESTAMP: {
             auto ts = load<TIMESTAMP_STRUCT>(data);
             appendf(rec, "%04d-%02d-%02d %02d:%02d:%02d.%06ld", static_cast<int>(ts.year),
-                    static_cast<int>(ts.month), static_cast<int>(ts.day),
-                    static_cast<int>(ts.hour), static_cast<int>(ts.minute),
-                    static_cast<int>(ts.second), static_cast<long>(ts.fraction));
+                    static_cast<int>(ts.month), static_cast<int>(ts.day), static_cast<int>(ts.hour),
+                    static_cast<int>(ts.minute), static_cast<int>(ts.second),
+                    static_cast<long>(ts.fraction));
             return;
         }
         case SQL_C_BLOB_LOCATOR:
@@ -507,8 +500,7 @@ void write_data_value(cli_trace_thread_rec* rec, const void* data, const void* l
         case SQL_C_DBCLOB_LOCATOR:
             appendf(rec, "%lX", static_cast<unsigned long>(load<SQLUINTEGER>(data)));
             return;
-        default:
-            return;
+        default: return;
     }
 }
 
@@ -560,8 +552,7 @@ void CLI_traceOpenFile(const char* file_name, const char* path_name, uint8_t flu
         cli_trace_thread_rec* rec = thread_record(&index);
         if (rec == nullptr) return;
         open_file_locked(rec, index, file_name, path_name, flush);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void CLI_traceCloseAll() {
@@ -578,8 +569,7 @@ void CLI_traceCloseAll() {
         CLI_freeMemory(&trace_threads.slots, nullptr);
         trace_threads = cli_handle_table{};
         CLI_freeThreadTable();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void CLI_traceForgetNames() {
@@ -630,10 +620,8 @@ void CLI_traceApiClose(uint8_t is_exit, int16_t return_code) {
                 rec->exit_time = 1;
             }
             const char* rc_name = CLI_traceReturnCodeName(return_code);
-            if (rc_name != nullptr)
-                appendf(rec, "\n    ---> %s", rc_name);
-            else
-                appendf(rec, "\n    ---> Unknown rc %ld", static_cast<long>(return_code));
+            if (rc_name != nullptr) appendf(rec, "\n    ---> %s", rc_name);
+            else appendf(rec, "\n    ---> Unknown rc %ld", static_cast<long>(return_code));
             append_text(rec, "   Time elapsed - ");
             append_seconds(rec, rec->elapsed);
             append_text(rec, " seconds\n\n");
@@ -649,8 +637,7 @@ void CLI_traceApiClose(uint8_t is_exit, int16_t return_code) {
 void CLI_tracePtrArg(const char* name, const void* pointer) {
     with_record([&](cli_trace_thread_rec* rec) {
         begin_arg(rec, name);
-        if (pointer == nullptr)
-            append_text(rec, "NULL");
+        if (pointer == nullptr) append_text(rec, "NULL");
         else
             appendf(rec, "&%0lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pointer)));
     });
@@ -678,10 +665,8 @@ void CLI_traceEnumArg(int16_t selector, const char* name, long value) {
     with_record([&](cli_trace_thread_rec* rec) {
         begin_arg(rec, name);
         const char* value_name = CLI_traceEnumName(selector, value);
-        if (value_name != nullptr)
-            appendf(rec, "%s", value_name);
-        else
-            appendf(rec, "Unknown value %ld", value);
+        if (value_name != nullptr) appendf(rec, "%s", value_name);
+        else appendf(rec, "Unknown value %ld", value);
     });
 }
 
@@ -729,8 +714,8 @@ void CLI_traceOutStringArg(const char* name, const char* buffer, SQLLEN buffer_l
     });
 }
 
-void CLI_traceDataArg(const char* name, const void* data, const void* length,
-                      uint8_t length_size, SQLLEN buffer_length, int16_t c_type) {
+void CLI_traceDataArg(const char* name, const void* data, const void* length, uint8_t length_size,
+                      SQLLEN buffer_length, int16_t c_type) {
     with_record([&](cli_trace_thread_rec* rec) {
         begin_arg(rec, name);
         write_data_value(rec, data, length, length_size, buffer_length, c_type);

@@ -20,12 +20,12 @@
 
 // Settings of section "Common" that the trace and the timer read.
 struct cli_trace_settings {
-    uint8_t trace;                 // Trace (low byte); 1 turns the trace on
-    char trace_file_name[256];     // TraceFileName: one file for every thread
-    char trace_path_name[256];     // TracePathName: directory of per-thread files
-    uint8_t trace_flush;           // TraceFlush (low byte): reopen every n records
-    int32_t timer_size;            // TimerSize: lines of the timer ring, 0 = off
-    char timer_file_name[256];     // TimerFileName
+    uint8_t trace;              // Trace (low byte); 1 turns the trace on
+    char trace_file_name[256];  // TraceFileName: one file for every thread
+    char trace_path_name[256];  // TracePathName: directory of per-thread files
+    uint8_t trace_flush;        // TraceFlush (low byte): reopen every n records
+    int32_t timer_size;         // TimerSize: lines of the timer ring, 0 = off
+    char timer_file_name[256];  // TimerFileName
 };
 
 // Reads the settings from section "Common" of vyrcli.ini with their
@@ -67,10 +67,10 @@ void CLI_traceApiClose(uint8_t is_exit, int16_t return_code);
 
 // Argument writers: each writes " name=" and the value, with "," before
 // every argument after the first of a record.
-void CLI_tracePtrArg(const char* name, const void* pointer);       // &hex or NULL
-void CLI_traceLongArg(const char* name, long value);               // %ld
-void CLI_traceULongArg(const char* name, unsigned long value);     // %lu
-void CLI_traceHandleArg(const char* name, const void* handle);     // the handle number
+void CLI_tracePtrArg(const char* name, const void* pointer);    // &hex or NULL
+void CLI_traceLongArg(const char* name, long value);            // %ld
+void CLI_traceULongArg(const char* name, unsigned long value);  // %lu
+void CLI_traceHandleArg(const char* name, const void* handle);  // the handle number
 void CLI_traceEnumArg(int16_t selector, const char* name, long value);
 void CLI_traceStringArg(const char* name, const char* text, SQLLEN length);
 void CLI_traceMaskedStringArg(const char* name, const char* text, SQLLEN length);
@@ -82,8 +82,8 @@ void CLI_traceOutStringArg(const char* name, const char* buffer, SQLLEN buffer_l
 // `length_size` bytes (2, 4 or 8; null: no length cell, the buffer length
 // counts). A null data pointer gives "Null Pointer", length SQL_NULL_DATA
 // "Null data". A buffer length of 0 or below sets no cap.
-void CLI_traceDataArg(const char* name, const void* data, const void* length,
-                      uint8_t length_size, SQLLEN buffer_length, int16_t c_type);
+void CLI_traceDataArg(const char* name, const void* data, const void* length, uint8_t length_size,
+                      SQLLEN buffer_length, int16_t c_type);
 
 // A connection string with the value of every PWD keyword masked.
 void CLI_traceConnStrArg(const char* name, const char* text, const void* length,

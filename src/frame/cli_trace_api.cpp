@@ -44,31 +44,23 @@ void out_text(const char* name, const void* buffer, SQLLEN buffer_length) {
 // An output cell: its value, or NULL when the application gave no cell.
 template <typename T>
 void out_number(const char* name, const T* cell) {
-    if (cell == nullptr)
-        pointer(name, nullptr);
-    else
-        number(name, static_cast<long>(*cell));
+    if (cell == nullptr) pointer(name, nullptr);
+    else number(name, static_cast<long>(*cell));
 }
 template <typename T>
 void out_unsigned(const char* name, const T* cell) {
-    if (cell == nullptr)
-        pointer(name, nullptr);
-    else
-        unsigned_number(name, static_cast<unsigned long>(*cell));
+    if (cell == nullptr) pointer(name, nullptr);
+    else unsigned_number(name, static_cast<unsigned long>(*cell));
 }
 template <typename T>
 void out_handle(const char* name, const T* cell) {
-    if (cell == nullptr)
-        pointer(name, nullptr);
-    else
-        handle(name, *cell);
+    if (cell == nullptr) pointer(name, nullptr);
+    else handle(name, *cell);
 }
 template <typename T>
 void out_enum(int16_t selector, const char* name, const T* cell) {
-    if (cell == nullptr)
-        pointer(name, nullptr);
-    else
-        CLI_traceEnumArg(selector, name, static_cast<long>(*cell));
+    if (cell == nullptr) pointer(name, nullptr);
+    else CLI_traceEnumArg(selector, name, static_cast<long>(*cell));
 }
 
 // A value the driver stored in an output buffer of `buffer_length` bytes. A
@@ -89,8 +81,12 @@ void out_value(const char* name, const void* value, SQLLEN buffer_length, uint8_
     }
     switch (kind) {
         case CLI_TRACE_VALUE_STRING: out_text(name, value, buffer_length); return;
-        case CLI_TRACE_VALUE_INT16: out_unsigned(name, static_cast<const SQLUSMALLINT*>(value)); return;
-        case CLI_TRACE_VALUE_INT32: out_unsigned(name, static_cast<const SQLUINTEGER*>(value)); return;
+        case CLI_TRACE_VALUE_INT16:
+            out_unsigned(name, static_cast<const SQLUSMALLINT*>(value));
+            return;
+        case CLI_TRACE_VALUE_INT32:
+            out_unsigned(name, static_cast<const SQLUINTEGER*>(value));
+            return;
         default: out_unsigned(name, static_cast<const SQLULEN*>(value)); return;
     }
 }
@@ -156,8 +152,8 @@ void CLI_traceEnterSQLDriverConnect(SQLHDBC hdbc, SQLHWND hwnd, const SQLCHAR* s
     entry_record("SQLDriverConnect", [&] {
         handle("hDbc", hdbc);
         pointer("hwnd", hwnd);
-        CLI_traceConnStrArg("szConnStrIn", reinterpret_cast<const char*>(szConnStrIn),
-                            &cbConnStrIn, sizeof cbConnStrIn, 0);
+        CLI_traceConnStrArg("szConnStrIn", reinterpret_cast<const char*>(szConnStrIn), &cbConnStrIn,
+                            sizeof cbConnStrIn, 0);
         number("cbConnStrIn", cbConnStrIn);
         pointer("szConnStrOut", szConnStrOut);
         number("cbConnStrOutMax", cbConnStrOutMax);
@@ -166,8 +162,7 @@ void CLI_traceEnterSQLDriverConnect(SQLHDBC hdbc, SQLHWND hwnd, const SQLCHAR* s
     });
 }
 void CLI_traceLeaveSQLDriverConnect(SQLRETURN rc, const SQLCHAR* szConnStrOut,
-                                    SQLSMALLINT cbConnStrOutMax,
-                                    const SQLSMALLINT* pcbConnStrOut) {
+                                    SQLSMALLINT cbConnStrOutMax, const SQLSMALLINT* pcbConnStrOut) {
     exit_record("SQLDriverConnect", rc, [&] {
         // The stored text is NUL-terminated within the buffer; its length cell
         // holds the full length, so the buffer size caps what is read. A
@@ -204,8 +199,7 @@ void CLI_traceEnterSQLDataSources(SQLHENV henv, SQLUSMALLINT fDirection, const S
 }
 void CLI_traceLeaveSQLDataSources(SQLRETURN rc, const SQLCHAR* szDSN, SQLSMALLINT cbDSNMax,
                                   const SQLSMALLINT* pcbDSN, const SQLCHAR* szDescription,
-                                  SQLSMALLINT cbDescriptionMax,
-                                  const SQLSMALLINT* pcbDescription) {
+                                  SQLSMALLINT cbDescriptionMax, const SQLSMALLINT* pcbDescription) {
     exit_record("SQLDataSources", rc, [&] {
         out_text("szDSN", szDSN, cbDSNMax);
         out_number("pcbDSN", pcbDSN);
@@ -333,8 +327,8 @@ void CLI_traceLeaveSQLGetEnvAttr(SQLRETURN rc, const void* pvParam, SQLINTEGER c
         out_number("pcbParam", pcbParam);
     });
 }
-void CLI_traceEnterSQLSetScrollOptions(SQLHSTMT hstmt, SQLUSMALLINT fConcurrency,
-                                       SQLLEN crowKeyset, SQLUSMALLINT crowRowset) {
+void CLI_traceEnterSQLSetScrollOptions(SQLHSTMT hstmt, SQLUSMALLINT fConcurrency, SQLLEN crowKeyset,
+                                       SQLUSMALLINT crowRowset) {
     entry_record("SQLSetScrollOptions", [&] {
         CLI_traceEnumArg(CLI_TRACE_ENUM_CONCURRENCY, "fConcurrency", fConcurrency);
         number("crowKeyset", crowKeyset);
@@ -437,8 +431,7 @@ void CLI_traceEnterSQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLI
 }
 void CLI_traceLeaveSQLBindParameter(SQLRETURN rc) { exit_only("SQLBindParameter", rc); }
 void CLI_traceEnterSQLBindFileToParam(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT fSqlType,
-                                      const void* pszFileRefName,
-                                      const void* pcbFileRefNameLength,
+                                      const void* pszFileRefName, const void* pcbFileRefNameLength,
                                       const void* piFileRefOptions, SQLLEN cbFileNameMax,
                                       const void* piIndicatorValue) {
     entry_record("SQLBindFileToParam", [&] {
@@ -453,9 +446,9 @@ void CLI_traceEnterSQLBindFileToParam(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMAL
     });
 }
 void CLI_traceLeaveSQLBindFileToParam(SQLRETURN rc) { exit_only("SQLBindFileToParam", rc); }
-void CLI_traceEnterSQLDescribeParam(SQLHSTMT hstmt, SQLUSMALLINT ipar,
-                                    const SQLSMALLINT* pfSqlType, const SQLULEN* pcbParamDef,
-                                    const SQLSMALLINT* pibScale, const SQLSMALLINT* pfNullable) {
+void CLI_traceEnterSQLDescribeParam(SQLHSTMT hstmt, SQLUSMALLINT ipar, const SQLSMALLINT* pfSqlType,
+                                    const SQLULEN* pcbParamDef, const SQLSMALLINT* pibScale,
+                                    const SQLSMALLINT* pfNullable) {
     entry_record("SQLDescribeParam", [&] {
         handle("hStmt", hstmt);
         number("iPar", ipar);
@@ -500,10 +493,8 @@ void CLI_traceEnterSQLParamData(SQLHSTMT hstmt, const SQLPOINTER* prgbValue) {
 }
 void CLI_traceLeaveSQLParamData(SQLRETURN rc, const SQLPOINTER* prgbValue) {
     exit_record("SQLParamData", rc, [&] {
-        if (prgbValue == nullptr)
-            pointer("prgbValue", nullptr);
-        else
-            pointer("prgbValue", *prgbValue);
+        if (prgbValue == nullptr) pointer("prgbValue", nullptr);
+        else pointer("prgbValue", *prgbValue);
     });
 }
 void CLI_traceEnterSQLPutData(SQLHSTMT hstmt, const void* rgbValue, SQLLEN cbValue,
@@ -514,8 +505,7 @@ void CLI_traceEnterSQLPutData(SQLHSTMT hstmt, const void* rgbValue, SQLLEN cbVal
     });
 }
 void CLI_traceLeaveSQLPutData(SQLRETURN rc) { exit_only("SQLPutData", rc); }
-void CLI_traceEnterSQLSetCursorName(SQLHSTMT hstmt, const SQLCHAR* szCursor,
-                                    SQLSMALLINT cbCursor) {
+void CLI_traceEnterSQLSetCursorName(SQLHSTMT hstmt, const SQLCHAR* szCursor, SQLSMALLINT cbCursor) {
     entry_record("SQLSetCursorName", [&] {
         handle("hStmt", hstmt);
         text("pszCursor", szCursor, cbCursor);
@@ -532,8 +522,8 @@ void CLI_traceEnterSQLGetCursorName(SQLHSTMT hstmt, const SQLCHAR* szCursor,
         pointer("pcbCursor", pcbCursor);
     });
 }
-void CLI_traceLeaveSQLGetCursorName(SQLRETURN rc, const SQLCHAR* szCursor,
-                                    SQLSMALLINT cbCursorMax, const SQLSMALLINT* pcbCursor) {
+void CLI_traceLeaveSQLGetCursorName(SQLRETURN rc, const SQLCHAR* szCursor, SQLSMALLINT cbCursorMax,
+                                    const SQLSMALLINT* pcbCursor) {
     exit_record("SQLGetCursorName", rc, [&] {
         out_text("pszCursor", szCursor, cbCursorMax);
         out_number("pcbCursor", pcbCursor);
@@ -575,10 +565,10 @@ void CLI_traceEnterSQLDescribeCol(SQLHSTMT hstmt, SQLUSMALLINT icol, const SQLCH
         pointer("pfNullable", pfNullable);
     });
 }
-void CLI_traceLeaveSQLDescribeCol(SQLRETURN rc, const SQLCHAR* szColName,
-                                  SQLSMALLINT cbColNameMax, const SQLSMALLINT* pcbColName,
-                                  const SQLSMALLINT* pfSqlType, const SQLULEN* pcbColDef,
-                                  const SQLSMALLINT* pibScale, const SQLSMALLINT* pfNullable) {
+void CLI_traceLeaveSQLDescribeCol(SQLRETURN rc, const SQLCHAR* szColName, SQLSMALLINT cbColNameMax,
+                                  const SQLSMALLINT* pcbColName, const SQLSMALLINT* pfSqlType,
+                                  const SQLULEN* pcbColDef, const SQLSMALLINT* pibScale,
+                                  const SQLSMALLINT* pfNullable) {
     exit_record("SQLDescribeCol", rc, [&] {
         out_text("pszColName", szColName, cbColNameMax);
         out_number("pcbColName", pcbColName);
@@ -615,15 +605,15 @@ void CLI_traceLeaveSQLColAttributes(SQLRETURN rc, const void* rgbDesc, SQLSMALLI
     });
 }
 uint8_t CLI_traceColAttrIsString(SQLUSMALLINT fDescType) {
-    constexpr SQLUSMALLINT column_distinct_type = 1250;   // the driver's own attribute
+    constexpr SQLUSMALLINT column_distinct_type = 1250;  // the driver's own attribute
     return fDescType == SQL_COLUMN_NAME ||
            (fDescType >= SQL_COLUMN_TYPE_NAME && fDescType <= SQL_COLUMN_LABEL) ||
            fDescType == column_distinct_type;
 }
-void CLI_traceEnterSQLSetColAttributes(SQLHSTMT hstmt, SQLUSMALLINT icol,
-                                       const SQLCHAR* szColName, SQLSMALLINT cbColName,
-                                       SQLSMALLINT fSqlType, SQLULEN cbColDef,
-                                       SQLSMALLINT ibScale, SQLSMALLINT fNullable) {
+void CLI_traceEnterSQLSetColAttributes(SQLHSTMT hstmt, SQLUSMALLINT icol, const SQLCHAR* szColName,
+                                       SQLSMALLINT cbColName, SQLSMALLINT fSqlType,
+                                       SQLULEN cbColDef, SQLSMALLINT ibScale,
+                                       SQLSMALLINT fNullable) {
     entry_record("SQLSetColAttributes", [&] {
         handle("hStmt", hstmt);
         number("iCol", icol);
@@ -649,9 +639,9 @@ void CLI_traceEnterSQLBindCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT fCT
 }
 void CLI_traceLeaveSQLBindCol(SQLRETURN rc) { exit_only("SQLBindCol", rc); }
 void CLI_traceEnterSQLBindFileToCol(SQLHSTMT hstmt, SQLUSMALLINT icol, const void* pszFileRefName,
-                                    const void* pcbFileRefNameLength,
-                                    const void* piFileRefOptions, SQLLEN cbFileNameMax,
-                                    const void* piStringLength, const void* piIndicatorValue) {
+                                    const void* pcbFileRefNameLength, const void* piFileRefOptions,
+                                    SQLLEN cbFileNameMax, const void* piStringLength,
+                                    const void* piIndicatorValue) {
     entry_record("SQLBindFileToCol", [&] {
         handle("hStmt", hstmt);
         number("iCol", icol);
@@ -688,9 +678,8 @@ void CLI_traceLeaveSQLExtendedFetch(SQLRETURN rc, const SQLULEN* pcrow,
     for (SQLULEN row = 0; row < *pcrow; ++row) {
         char name[40];
         std::snprintf(name, sizeof name, "rgfRowStatus[%ld]", static_cast<long>(row + 1));
-        entry_record("", [&] {
-            CLI_traceEnumArg(CLI_TRACE_ENUM_ROW_STATUS, name, rgfRowStatus[row]);
-        });
+        entry_record("",
+                     [&] { CLI_traceEnumArg(CLI_TRACE_ENUM_ROW_STATUS, name, rgfRowStatus[row]); });
     }
 }
 void CLI_traceEnterSQLGetData(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT fCType,
@@ -746,8 +735,8 @@ void CLI_traceLeaveSQLGetLength(SQLRETURN rc, const SQLLEN* pcbValue,
 }
 void CLI_traceEnterSQLGetSubString(SQLHSTMT hstmt, SQLSMALLINT fCType, SQLINTEGER iLocator,
                                    SQLULEN iFrom, SQLULEN iLength, SQLSMALLINT fCTypeTarget,
-                                   const void* rgbValue, SQLLEN cbValueMax,
-                                   const SQLLEN* pcbValue, const SQLLEN* piIndicatorValue) {
+                                   const void* rgbValue, SQLLEN cbValueMax, const SQLLEN* pcbValue,
+                                   const SQLLEN* piIndicatorValue) {
     entry_record("SQLGetSubString", [&] {
         handle("hStmt", hstmt);
         CLI_traceEnumArg(CLI_TRACE_ENUM_C_TYPE, "fCType", fCType);
@@ -773,8 +762,7 @@ void CLI_traceLeaveSQLGetSubString(SQLRETURN rc, SQLSMALLINT fCTypeTarget, const
 void CLI_traceEnterSQLGetPosition(SQLHSTMT hstmt, SQLSMALLINT fCType, SQLINTEGER iLocator,
                                   SQLINTEGER iPatternLocator, const SQLCHAR* szPatternLiteral,
                                   SQLINTEGER cbPatternLiteral, SQLINTEGER iStartSearchAt,
-                                  const SQLINTEGER* piLocatedAt,
-                                  const SQLLEN* piIndicatorValue) {
+                                  const SQLINTEGER* piLocatedAt, const SQLLEN* piIndicatorValue) {
     entry_record("SQLGetPosition", [&] {
         handle("hStmt", hstmt);
         CLI_traceEnumArg(CLI_TRACE_ENUM_C_TYPE, "fCType", fCType);
@@ -844,11 +832,10 @@ void CLI_traceEnterSQLStatistics(SQLHSTMT hstmt, const SQLCHAR* szTableQualifier
     });
 }
 void CLI_traceEnterSQLSpecialColumns(SQLHSTMT hstmt, SQLUSMALLINT fColType,
-                                     const SQLCHAR* szTableQualifier,
-                                     SQLSMALLINT cbTableQualifier, const SQLCHAR* szTableOwner,
-                                     SQLSMALLINT cbTableOwner, const SQLCHAR* szTableName,
-                                     SQLSMALLINT cbTableName, SQLUSMALLINT fScope,
-                                     SQLUSMALLINT fNullable) {
+                                     const SQLCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier,
+                                     const SQLCHAR* szTableOwner, SQLSMALLINT cbTableOwner,
+                                     const SQLCHAR* szTableName, SQLSMALLINT cbTableName,
+                                     SQLUSMALLINT fScope, SQLUSMALLINT fNullable) {
     entry_record("SQLSpecialColumns", [&] {
         handle("hStmt", hstmt);
         CLI_traceEnumArg(CLI_TRACE_ENUM_COL_TYPE, "fColType", fColType);

@@ -20,10 +20,10 @@
 // Kinds of a value that the worker reports for an output whose type depends on
 // the request (SQLGetInfo, the option getters, SQLGetEnvAttr).
 enum : uint8_t {
-    CLI_TRACE_VALUE_STRING = 0,   // a NUL-terminated text in the buffer
+    CLI_TRACE_VALUE_STRING = 0,  // a NUL-terminated text in the buffer
     CLI_TRACE_VALUE_INT16 = 2,
     CLI_TRACE_VALUE_INT32 = 4,
-    CLI_TRACE_VALUE_INT64 = 8,    // SQLLEN / SQLULEN / pointer-sized
+    CLI_TRACE_VALUE_INT64 = 8,  // SQLLEN / SQLULEN / pointer-sized
 };
 
 // ---- Environment and connection functions --------------------------------
@@ -119,8 +119,7 @@ void CLI_traceEnterSQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLI
                                     const SQLLEN* pcbValue);
 void CLI_traceLeaveSQLBindParameter(SQLRETURN rc);
 void CLI_traceEnterSQLBindFileToParam(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT fSqlType,
-                                      const void* pszFileRefName,
-                                      const void* pcbFileRefNameLength,
+                                      const void* pszFileRefName, const void* pcbFileRefNameLength,
                                       const void* piFileRefOptions, SQLLEN cbFileNameMax,
                                       const void* piIndicatorValue);
 void CLI_traceLeaveSQLBindFileToParam(SQLRETURN rc);
@@ -182,9 +181,9 @@ void CLI_traceEnterSQLBindCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT fCT
                               const void* rgbValue, SQLLEN cbValueMax, const SQLLEN* pcbValue);
 void CLI_traceLeaveSQLBindCol(SQLRETURN rc);
 void CLI_traceEnterSQLBindFileToCol(SQLHSTMT hstmt, SQLUSMALLINT icol, const void* pszFileRefName,
-                                    const void* pcbFileRefNameLength,
-                                    const void* piFileRefOptions, SQLLEN cbFileNameMax,
-                                    const void* piStringLength, const void* piIndicatorValue);
+                                    const void* pcbFileRefNameLength, const void* piFileRefOptions,
+                                    SQLLEN cbFileNameMax, const void* piStringLength,
+                                    const void* piIndicatorValue);
 void CLI_traceLeaveSQLBindFileToCol(SQLRETURN rc);
 void CLI_traceEnterSQLFetch(SQLHSTMT hstmt);
 void CLI_traceLeaveSQLFetch(SQLRETURN rc);

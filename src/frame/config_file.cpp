@@ -2,15 +2,15 @@
 
 #include "frame/config_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "exec/codepage_scan.h"
@@ -26,11 +26,11 @@ constexpr uint32_t CLI_INI_DIR_MAX = 255;
 // The cached lines of one file. Each line keeps its own line end (LF or
 // CR LF); the last line of a file without a final line end gets one.
 struct cli_ini_cache {
-    std::string path;                // the file the lines belong to
+    std::string path;  // the file the lines belong to
     std::vector<std::string> lines;
-    uint8_t loaded = 0;              // a read since the last reset looked for the file
-    uint8_t has_buffer = 0;          // the lines come from a file read whole
-    const char* newline = "\n";      // line end of new lines: the file's first
+    uint8_t loaded = 0;          // a read since the last reset looked for the file
+    uint8_t has_buffer = 0;      // the lines come from a file read whole
+    const char* newline = "\n";  // line end of new lines: the file's first
 };
 
 cli_ini_cache cli_ini_cache_rec;
@@ -101,7 +101,8 @@ int iniLoadLines(FILE* file, cli_ini_cache* cache, const uint8_t* map) {
         if (first == '\n') {
             std::string line(line_start, static_cast<size_t>(cursor - line_start));
             if (first_line) {
-                cache->newline = (line.size() >= 2 && line[line.size() - 2] == '\r') ? "\r\n" : "\n";
+                cache->newline =
+                    (line.size() >= 2 && line[line.size() - 2] == '\r') ? "\r\n" : "\n";
                 first_line = false;
             }
             cache->lines.push_back(std::move(line));
@@ -138,7 +139,8 @@ bool iniFindSection(cli_ini_cache* cache, const char* name, size_t* first, size_
         std::string& line = cache->lines[i];
         if (line.empty() || line[0] != '[') continue;
         upperCase(line.data(), lineBodyLength(line));
-        if (line.compare(0, lineBodyLength(line), wanted) != 0 || lineBodyLength(line) != wanted.size())
+        if (line.compare(0, lineBodyLength(line), wanted) != 0 ||
+            lineBodyLength(line) != wanted.size())
             continue;
         *first = i;
         size_t j = i + 1;
@@ -235,7 +237,7 @@ int iniWriteLines(const std::string& path, const cli_ini_cache* cache) {
     std::string pattern = dir + "/.vyrcli.ini.XXXXXX";
     std::vector<char> temp(pattern.begin(), pattern.end());
     temp.push_back('\0');
-    int fd = mkstemp(temp.data());   // O_CREAT | O_EXCL, mode 0600
+    int fd = mkstemp(temp.data());  // O_CREAT | O_EXCL, mode 0600
     if (fd < 0) return -1;
 
     struct stat st;
@@ -273,9 +275,8 @@ const uint8_t* resolveMap(const unsigned char* map) {
 }
 
 // Reader under the cache lock: the value (or the listing), else the default.
-uint32_t iniReadStrLocked(const char* file_name, const char* section, const char* key,
-                          char* buffer, uint32_t size, const char* default_text,
-                          const uint8_t* map) {
+uint32_t iniReadStrLocked(const char* file_name, const char* section, const char* key, char* buffer,
+                          uint32_t size, const char* default_text, const uint8_t* map) {
     std::string fallback = default_text != nullptr ? default_text : "";
     char path[512];
     if (file_name == nullptr || CLI_iniGetPath(file_name, path, sizeof path) != 0) {

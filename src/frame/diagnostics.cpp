@@ -12,23 +12,21 @@
 #include "vyrui.h"
 
 const cli_sqlstate_entry cli_sqlstate_map[] = {
-    {0, "00000"},    {1, "01002"},    {2, "01004"},    {3, "01006"},    {4, "01S00"},
-    {5, "01S02"},    {6, "01S05"},    {165, "01S01"},  {100, "07001"},  {101, "07005"},
-    {102, "07006"},  {103, "07002"},  {104, "08001"},  {105, "08002"},  {106, "08003"},
-    {-13, "08004"},  {107, "08007"},  {108, "40003"},  {-1, "21S01"},   {-2, "21S02"},
-    {109, "22001"},  {110, "22002"},  {111, "22003"},  {112, "22005"},  {113, "22007"},
-    {114, "22007"},  {115, "24000"},  {116, "25000"},  {-3, "28000"},   {117, "34000"},
-    {118, "37000"},  {-11, "44000"},  {119, "58004"},  {-4, "S0001"},   {-5, "S0002"},
-    {-6, "S0011"},   {-7, "S0012"},   {-8, "S0021"},   {-9, "S0022"},   {-10, "S1000"},
-    {120, "S1001"},  {121, "S1002"},  {122, "S1003"},  {123, "S1004"},  {124, "S1009"},
-    {125, "S1010"},  {126, "S1011"},  {127, "S1012"},  {128, "S1013"},  {129, "S1014"},
-    {130, "S1015"},  {131, "S1090"},  {132, "S1091"},  {133, "S1092"},  {134, "S1093"},
-    {135, "S1094"},  {136, "S1095"},  {137, "S1096"},  {138, "S1097"},  {139, "S1098"},
-    {164, "S1099"},  {140, "S1100"},  {141, "S1101"},  {142, "S1103"},  {143, "S1104"},
-    {144, "S1105"},  {145, "S1106"},  {146, "S1107"},  {147, "S1108"},  {148, "S1109"},
-    {149, "S1110"},  {-12, "S1501"},  {151, "S1DE0"},  {150, "S1C00"},  {152, "S1505"},
-    {155, "S1502"},  {153, "S1503"},  {154, "S1504"},  {156, "S1506"},  {157, "S1507"},
-    {158, "S1508"},  {159, "S1509"},  {166, "42601"},  {167, "S1008"},  {-14, "S1T00"},
+    {0, "00000"},   {1, "01002"},   {2, "01004"},   {3, "01006"},   {4, "01S00"},   {5, "01S02"},
+    {6, "01S05"},   {165, "01S01"}, {100, "07001"}, {101, "07005"}, {102, "07006"}, {103, "07002"},
+    {104, "08001"}, {105, "08002"}, {106, "08003"}, {-13, "08004"}, {107, "08007"}, {108, "40003"},
+    {-1, "21S01"},  {-2, "21S02"},  {109, "22001"}, {110, "22002"}, {111, "22003"}, {112, "22005"},
+    {113, "22007"}, {114, "22007"}, {115, "24000"}, {116, "25000"}, {-3, "28000"},  {117, "34000"},
+    {118, "37000"}, {-11, "44000"}, {119, "58004"}, {-4, "S0001"},  {-5, "S0002"},  {-6, "S0011"},
+    {-7, "S0012"},  {-8, "S0021"},  {-9, "S0022"},  {-10, "S1000"}, {120, "S1001"}, {121, "S1002"},
+    {122, "S1003"}, {123, "S1004"}, {124, "S1009"}, {125, "S1010"}, {126, "S1011"}, {127, "S1012"},
+    {128, "S1013"}, {129, "S1014"}, {130, "S1015"}, {131, "S1090"}, {132, "S1091"}, {133, "S1092"},
+    {134, "S1093"}, {135, "S1094"}, {136, "S1095"}, {137, "S1096"}, {138, "S1097"}, {139, "S1098"},
+    {164, "S1099"}, {140, "S1100"}, {141, "S1101"}, {142, "S1103"}, {143, "S1104"}, {144, "S1105"},
+    {145, "S1106"}, {146, "S1107"}, {147, "S1108"}, {148, "S1109"}, {149, "S1110"}, {-12, "S1501"},
+    {151, "S1DE0"}, {150, "S1C00"}, {152, "S1505"}, {155, "S1502"}, {153, "S1503"}, {154, "S1504"},
+    {156, "S1506"}, {157, "S1507"}, {158, "S1508"}, {159, "S1509"}, {166, "42601"}, {167, "S1008"},
+    {-14, "S1T00"},
 };
 const size_t cli_sqlstate_map_size = sizeof(cli_sqlstate_map) / sizeof(cli_sqlstate_map[0]);
 
@@ -280,20 +278,16 @@ void CLI_recordSqlcaError(const SQLCA* sqlca, const char* sqlstate, cli_diag_lis
         CLI_traceExit(CLI_TRC_FRAME, TRC_SQLCA_ERROR, -1);
         return;
     }
-    if (isBlankState(sqlstate))
-        CLI_lookupSqlstate(CLI_ERR_GENERAL, rec->sqlstate, 5);
-    else
-        std::memcpy(rec->sqlstate, sqlstate, 5);
+    if (isBlankState(sqlstate)) CLI_lookupSqlstate(CLI_ERR_GENERAL, rec->sqlstate, 5);
+    else std::memcpy(rec->sqlstate, sqlstate, 5);
     rec->native_error = sqlca->sqlcode;
 
     text_builder text(rec->text);
     startText(text);
     char message[MESSAGE_BUFFER];
     size_t length = sqlcaText(sqlca, message);
-    if (length > 0)
-        text.append(message, length);
-    else
-        appendStateOnly(text, rec->sqlstate);
+    if (length > 0) text.append(message, length);
+    else appendStateOnly(text, rec->sqlstate);
     appendApiName(text, list);
     nativeFromTokens(rec, sqlca->sqlcode, sqlca->sqlerrmc, sqlca->sqlerrml);
     finishRecord(list, rec);
@@ -308,10 +302,8 @@ void CLI_recordRuntimeDiagnostic(const rt_diag_header* diag, cli_diag_list* list
         CLI_traceExit(CLI_TRC_WORKER, TRC_RUNTIME_DIAG, -1);
         return;
     }
-    if (isBlankState(diag->sqlstate))
-        CLI_lookupSqlstate(CLI_ERR_GENERAL, rec->sqlstate, 5);
-    else
-        std::memcpy(rec->sqlstate, diag->sqlstate, 5);
+    if (isBlankState(diag->sqlstate)) CLI_lookupSqlstate(CLI_ERR_GENERAL, rec->sqlstate, 5);
+    else std::memcpy(rec->sqlstate, diag->sqlstate, 5);
     rec->native_error = diag->sqlcode;
 
     text_builder text(rec->text);
@@ -325,10 +317,8 @@ void CLI_recordRuntimeDiagnostic(const rt_diag_header* diag, cli_diag_list* list
     } else {
         length = catalogueText(CLI_CAT_SERVER, 0, message, MESSAGE_BUFFER - 1);
     }
-    if (length > 0)
-        text.append(message, length);
-    else
-        appendStateOnly(text, rec->sqlstate);
+    if (length > 0) text.append(message, length);
+    else appendStateOnly(text, rec->sqlstate);
     appendApiName(text, list);
     char statement[32];
     int n = std::snprintf(statement, sizeof statement, "{Statement %ld}",
@@ -336,9 +326,9 @@ void CLI_recordRuntimeDiagnostic(const rt_diag_header* diag, cli_diag_list* list
     if (n > 0) text.append(statement, static_cast<size_t>(n));
     // A runtime record always carries its tokens; an unset length means the
     // whole token area, still read only up to the first separator.
-    nativeFromTokens(rec, diag->sqlcode, diag->tokens,
-                     diag->tokens_length > 0 ? diag->tokens_length
-                                             : static_cast<int32_t>(sizeof diag->tokens));
+    nativeFromTokens(
+        rec, diag->sqlcode, diag->tokens,
+        diag->tokens_length > 0 ? diag->tokens_length : static_cast<int32_t>(sizeof diag->tokens));
     finishRecord(list, rec);
     CLI_traceExit(CLI_TRC_WORKER, TRC_RUNTIME_DIAG, 0);
 }
@@ -355,8 +345,8 @@ size_t CLI_composeErrorText(const cli_diag_rec* rec, const char* server_product,
                             size_t out_size) {
     const char* text = rec->text;
     const size_t text_length = strnlen(text, sizeof rec->text);
-    const bool bracket = rec->native_error != CLI_NATIVE_DRIVER_ERROR && server_product != nullptr &&
-                         text_length >= CLI_MSG_PREFIX_LEN &&
+    const bool bracket = rec->native_error != CLI_NATIVE_DRIVER_ERROR &&
+                         server_product != nullptr && text_length >= CLI_MSG_PREFIX_LEN &&
                          std::memcmp(text, CLI_MSG_PREFIX, CLI_MSG_PREFIX_LEN) == 0;
     size_t length = 0;
     auto put = [&](const char* part, size_t n) {
@@ -432,7 +422,8 @@ void CLI_freeRowsetDiagRecords(int32_t n, int32_t m, cli_diag_list* list) {
 cli_diag_rec* CLI_firstDiagRecord(cli_diag_list* list) {
     if (list == nullptr) return nullptr;
     for (int32_t i = 0; i < list->records.capacity; ++i)
-        if (list->records.slots[i] != nullptr) return static_cast<cli_diag_rec*>(list->records.slots[i]);
+        if (list->records.slots[i] != nullptr)
+            return static_cast<cli_diag_rec*>(list->records.slots[i]);
     return nullptr;
 }
 

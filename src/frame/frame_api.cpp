@@ -37,10 +37,8 @@ SQLRETURN SQL_API SQLAllocEnv(SQLHENV* EnvironmentHandle) {
     return CLI_runApi(
         CLI_API_ALLOCENV, SQL_NULL_HANDLE, static_cast<SQLHANDLE*>(EnvironmentHandle),
         [&](uint8_t is_exit, int16_t rc) {
-            if (!is_exit)
-                CLI_traceEnterSQLAllocEnv(EnvironmentHandle);
-            else
-                CLI_traceLeaveSQLAllocEnv(rc, EnvironmentHandle);
+            if (!is_exit) CLI_traceEnterSQLAllocEnv(EnvironmentHandle);
+            else CLI_traceLeaveSQLAllocEnv(rc, EnvironmentHandle);
         },
         [&](cli_api_call& call) -> int16_t {
             return CLI_allocEnvWorker(EnvironmentHandle, call.env_no_latching);
@@ -51,10 +49,8 @@ SQLRETURN SQL_API SQLAllocConnect(SQLHENV EnvironmentHandle, SQLHDBC* Connection
     return CLI_runApi(
         CLI_API_ALLOCCONNECT, EnvironmentHandle, static_cast<SQLHANDLE*>(ConnectionHandle),
         [&](uint8_t is_exit, int16_t rc) {
-            if (!is_exit)
-                CLI_traceEnterSQLAllocConnect(EnvironmentHandle, ConnectionHandle);
-            else
-                CLI_traceLeaveSQLAllocConnect(rc, ConnectionHandle);
+            if (!is_exit) CLI_traceEnterSQLAllocConnect(EnvironmentHandle, ConnectionHandle);
+            else CLI_traceLeaveSQLAllocConnect(rc, ConnectionHandle);
         },
         [&](cli_api_call& call) -> int16_t {
             if (ConnectionHandle == nullptr) {
@@ -72,10 +68,8 @@ SQLRETURN SQL_API SQLAllocStmt(SQLHDBC ConnectionHandle, SQLHSTMT* StatementHand
     return CLI_runApi(
         CLI_API_ALLOCSTMT, ConnectionHandle, static_cast<SQLHANDLE*>(StatementHandle),
         [&](uint8_t is_exit, int16_t rc) {
-            if (!is_exit)
-                CLI_traceEnterSQLAllocStmt(ConnectionHandle, StatementHandle);
-            else
-                CLI_traceLeaveSQLAllocStmt(rc, StatementHandle);
+            if (!is_exit) CLI_traceEnterSQLAllocStmt(ConnectionHandle, StatementHandle);
+            else CLI_traceLeaveSQLAllocStmt(rc, StatementHandle);
         },
         [&](cli_api_call& call) -> int16_t {
             if (call.dbc->state != CLI_DBC_CONNECTED) {
@@ -97,10 +91,8 @@ SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT StatementHandle, SQLUSMALLINT Option) {
     return CLI_runApi(
         CLI_API_FREESTMT, StatementHandle, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
-            if (!is_exit)
-                CLI_traceEnterSQLFreeStmt(StatementHandle, Option);
-            else
-                CLI_traceLeaveSQLFreeStmt(rc);
+            if (!is_exit) CLI_traceEnterSQLFreeStmt(StatementHandle, Option);
+            else CLI_traceLeaveSQLFreeStmt(rc);
         },
         [&](cli_api_call& call) -> int16_t {
             // Options above 3 (the internal ones among them) are refused.
@@ -123,10 +115,8 @@ SQLRETURN SQL_API SQLFreeConnect(SQLHDBC ConnectionHandle) {
     return CLI_runApi(
         CLI_API_FREECONNECT, ConnectionHandle, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
-            if (!is_exit)
-                CLI_traceEnterSQLFreeConnect(ConnectionHandle);
-            else
-                CLI_traceLeaveSQLFreeConnect(rc);
+            if (!is_exit) CLI_traceEnterSQLFreeConnect(ConnectionHandle);
+            else CLI_traceLeaveSQLFreeConnect(rc);
         },
         [&](cli_api_call& call) -> int16_t {
             int16_t rc = CLI_freeConnectLatchedWorker(call.dbc, call.sqlca, call.diag,
@@ -144,10 +134,8 @@ SQLRETURN SQL_API SQLFreeEnv(SQLHENV EnvironmentHandle) {
     return CLI_runApi(
         CLI_API_FREEENV, EnvironmentHandle, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
-            if (!is_exit)
-                CLI_traceEnterSQLFreeEnv(EnvironmentHandle);
-            else
-                CLI_traceLeaveSQLFreeEnv(rc);
+            if (!is_exit) CLI_traceEnterSQLFreeEnv(EnvironmentHandle);
+            else CLI_traceLeaveSQLFreeEnv(rc);
         },
         [&](cli_api_call& call) -> int16_t {
             uint8_t freed = 0;
@@ -168,7 +156,10 @@ SQLRETURN SQL_API SQLFreeEnv(SQLHENV EnvironmentHandle) {
         });
 }
 
-SQLRETURN SQL_API SQLError(SQLHENV EnvironmentHandle, SQLHDBC ConnectionHandle, SQLHSTMT StatementHandle, SQLCHAR* Sqlstate, SQLINTEGER* NativeError, SQLCHAR* MessageText, SQLSMALLINT BufferLength, SQLSMALLINT* TextLength) {
+SQLRETURN SQL_API SQLError(SQLHENV EnvironmentHandle, SQLHDBC ConnectionHandle,
+                           SQLHSTMT StatementHandle, SQLCHAR* Sqlstate, SQLINTEGER* NativeError,
+                           SQLCHAR* MessageText, SQLSMALLINT BufferLength,
+                           SQLSMALLINT* TextLength) {
     const cli_diag_target target =
         CLI_errorTarget(EnvironmentHandle, ConnectionHandle, StatementHandle);
     return CLI_runApi(
@@ -192,7 +183,7 @@ SQLRETURN SQL_API SQLGetSQLCA(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, struct
     const cli_diag_target target = CLI_getSqlcaTarget(henv, hdbc, hstmt);
     return CLI_runApi(
         *target.desc, target.handle, nullptr,
-        [](uint8_t, int16_t) {},   // this function writes no CLI trace records
+        [](uint8_t, int16_t) {},  // this function writes no CLI trace records
         [&](cli_api_call& call) -> int16_t {
             if (pSqlca != nullptr) std::memcpy(pSqlca, call.sqlca, sizeof *pSqlca);
             return SQL_SUCCESS;

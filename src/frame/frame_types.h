@@ -34,8 +34,8 @@ struct cli_record_pool {
     int32_t chunk_count;
     int32_t chunk_count_kept;  // kept equal to chunk_count
     void** chunks;
-    uint32_t chunk_records;    // records per chunk (first capacity = step)
-    uint32_t record_size;      // bytes of one record
+    uint32_t chunk_records;  // records per chunk (first capacity = step)
+    uint32_t record_size;    // bytes of one record
 };
 
 // A connection's list of its statements (pointers, not handles).
@@ -49,23 +49,23 @@ using cli_latch = os_latch;
 constexpr int CLI_DIAG_TEXT_MAX = 1026;
 #pragma pack(push, 1)
 struct cli_diag_rec {
-    uint32_t number;                     // its handle: slot index + 1
-    char sqlstate[5];                    // not NUL-terminated
-    char text[CLI_DIAG_TEXT_MAX + 1];    // NUL-terminated
-    int32_t native_error;                // -99999 for driver errors, else sqlcode
+    uint32_t number;                   // its handle: slot index + 1
+    char sqlstate[5];                  // not NUL-terminated
+    char text[CLI_DIAG_TEXT_MAX + 1];  // NUL-terminated
+    int32_t native_error;              // -99999 for driver errors, else sqlcode
 };
 #pragma pack(pop)
 static_assert(sizeof(cli_diag_rec) == 1040, "diagnostic record layout");
 
 // The diagnostic list embedded in every handle block.
 struct cli_diag_list {
-    cli_handle_table records;            // type CLI_HANDLE_DIAG, capacity 2, step 2
-    char api_name[40];                   // exported function now running
-    uint8_t pop_up_message;              // PopUpMessage
-    char sqlstate_filter[256];           // SQLStateFilter
-    uint8_t append_api_name;             // AppendAPIName
-    uint8_t keep_order;                  // 1 while a rowset's diagnostics are recorded
-    cli_diag_rec* spare;                 // preallocated first record
+    cli_handle_table records;   // type CLI_HANDLE_DIAG, capacity 2, step 2
+    char api_name[40];          // exported function now running
+    uint8_t pop_up_message;     // PopUpMessage
+    char sqlstate_filter[256];  // SQLStateFilter
+    uint8_t append_api_name;    // AppendAPIName
+    uint8_t keep_order;         // 1 while a rowset's diagnostics are recorded
+    cli_diag_rec* spare;        // preallocated first record
 };
 
 // Up to three records kept for SQLError when no environment handle could be

@@ -29,23 +29,23 @@ struct cli_section_maps {
 
 // Statement options: the connection's defaults and each statement's copy.
 struct cli_stmt_options {
-    uint32_t max_length;        // SQL_MAX_LENGTH, 0
-    uint32_t max_rows;          // SQL_MAX_ROWS, 0
-    uint32_t isolation;         // 2 (CS)
-    uint32_t bind_type;         // SQL_BIND_TYPE, 0 (column-wise)
-    uint32_t concurrency;       // SQL_CONCURRENCY, 1 (read only)
-    uint32_t rowset_size;       // SQL_ROWSET_SIZE, 1
-    uint8_t noscan;             // SQL_NOSCAN, 0
-    uint8_t cursor_hold;        // SQL_CURSOR_HOLD, 1
-    uint8_t isolation_set;      // isolation set explicitly, 0
-    uint8_t nodescribe_input;   // 0
-    uint8_t nodescribe_output;  // 0
-    uint8_t paramopt_atomic;    // SQL_PARAMOPT_ATOMIC, 1
-    uint8_t alt_runtime_calls;  // option 1257, 0
-    uint8_t retrieve_data;      // SQL_RETRIEVE_DATA, 1
+    uint32_t max_length;          // SQL_MAX_LENGTH, 0
+    uint32_t max_rows;            // SQL_MAX_ROWS, 0
+    uint32_t isolation;           // 2 (CS)
+    uint32_t bind_type;           // SQL_BIND_TYPE, 0 (column-wise)
+    uint32_t concurrency;         // SQL_CONCURRENCY, 1 (read only)
+    uint32_t rowset_size;         // SQL_ROWSET_SIZE, 1
+    uint8_t noscan;               // SQL_NOSCAN, 0
+    uint8_t cursor_hold;          // SQL_CURSOR_HOLD, 1
+    uint8_t isolation_set;        // isolation set explicitly, 0
+    uint8_t nodescribe_input;     // 0
+    uint8_t nodescribe_output;    // 0
+    uint8_t paramopt_atomic;      // SQL_PARAMOPT_ATOMIC, 1
+    uint8_t alt_runtime_calls;    // option 1257, 0
+    uint8_t retrieve_data;        // SQL_RETRIEVE_DATA, 1
     uint8_t replace_param_value;  // ReplaceParamValue, 0
-    uint8_t async_enable;       // SQL_ASYNC_ENABLE, 0
-    uint32_t close_open;        // CloseOpen, 0
+    uint8_t async_enable;         // SQL_ASYNC_ENABLE, 0
+    uint32_t close_open;          // CloseOpen, 0
 };
 
 // A connection's compound-SQL block (statements collected between BEGIN
@@ -65,10 +65,10 @@ struct cli_compound {
 
 // SQLStatistics cache and key look-up state of a connection.
 struct cli_statistics_scratch {
-    uint32_t owner_stmt;        // statement whose statistics rows it holds, 0 = none
+    uint32_t owner_stmt;  // statement whose statistics rows it holds, 0 = none
     uint32_t valid;
     uint32_t key_state[2];
-    int16_t cli_database_id;    // database id of DBNAME, 0 = not looked up
+    int16_t cli_database_id;  // database id of DBNAME, 0 = not looked up
     int16_t key_count;
     void* cache;
     void* keys;
@@ -81,11 +81,11 @@ struct cli_async_args {
         SQLCHAR* text;
         int16_t length;
     } names[6], column;
-    uint16_t col_type;          // SQLSpecialColumns fColType
-    uint16_t scope;             // fScope
-    uint16_t nullable;          // fNullable
-    uint16_t unique;            // SQLStatistics fUnique
-    uint16_t accuracy;          // fAccuracy
+    uint16_t col_type;  // SQLSpecialColumns fColType
+    uint16_t scope;     // fScope
+    uint16_t nullable;  // fNullable
+    uint16_t unique;    // SQLStatistics fUnique
+    uint16_t accuracy;  // fAccuracy
 };
 
 struct cli_env {
@@ -104,7 +104,7 @@ struct cli_env {
     cli_diag_list diag;
     SQLCA sqlca;
     uint8_t output_nts;
-    int16_t connect_type;           // 1, or 2 coordinated
+    int16_t connect_type;  // 1, or 2 coordinated
     int16_t sync_point;
     uint32_t max_conn;
     uint8_t multi_connect;
@@ -113,7 +113,7 @@ struct cli_env {
     uint8_t small_memory;
     uint8_t no_latching;
     cli_section_maps section_maps;
-    rt_client_setting client_settings[6];   // items 1, 4, 2, 3, 5, 6
+    rt_client_setting client_settings[6];  // items 1, 4, 2, 3, 5, 6
     cli_latch* latch;
     int16_t ref_count;
     uint8_t settings_applied;
@@ -141,7 +141,7 @@ struct cli_dbc {
     cli_diag_list diag;
     uint32_t state;
     uint32_t server_class;
-    uint32_t default_server;        // CLI_SC_DEFAULT
+    uint32_t default_server;  // CLI_SC_DEFAULT
     uint32_t saved_class;
     uint32_t connect_token1;
     uint32_t server_ccsid;
@@ -158,7 +158,7 @@ struct cli_dbc {
     uint8_t app_cursor_names;
     SQLCA sqlca;
     uint32_t access_mode;
-    char* current_schema;           // SQL text: written as a quoted literal where used
+    char* current_schema;  // SQL text: written as a quoted literal where used
     UI_HWND quiet_window;
     uint32_t explain;
     uint32_t estimate;
@@ -169,40 +169,42 @@ struct cli_dbc {
     uint8_t no_latching;
     uint8_t output_nts;
     cli_stmt_options stmt_defaults;
-    char* schema_list;              // SchemaList/OwnerList as given; catalog SQL splits and re-quotes each item
-    char* grantor_list;             // as given; privilege catalog SQL re-quotes each item
-    char* grantee_list;             // as given; privilege catalog SQL re-quotes each item
-    uint32_t* warning_list;         // WarningList sqlcodes (negative ones as their bits), warning_count of them
+    char* schema_list;  // SchemaList/OwnerList as given; catalog SQL splits and re-quotes each item
+    char* grantor_list;  // as given; privilege catalog SQL re-quotes each item
+    char* grantee_list;  // as given; privilege catalog SQL re-quotes each item
+    uint32_t*
+        warning_list;  // WarningList sqlcodes (negative ones as their bits), warning_count of them
     uint32_t warning_count;
-    char* default_proc_library;     // a plain file name; CALL refuses a path separator
-    char dbname[9];                 // DBNAME as given; SQL text quotes it where used
-    char* table_type;               // TableType as given; SQLTables re-quotes each item
-    char catalog_schema[11];        // "SYSKRO"; SysOwner/SysSchema as given, quoted where used in SQL
-    char cli_schema_owner[11];      // CLISchemaOwner as given, quoted where used in SQL
+    char* default_proc_library;  // a plain file name; CALL refuses a path separator
+    char dbname[9];              // DBNAME as given; SQL text quotes it where used
+    char* table_type;            // TableType as given; SQLTables re-quotes each item
+    char catalog_schema[11];     // "SYSKRO"; SysOwner/SysSchema as given, quoted where used in SQL
+    char cli_schema_owner[11];   // CLISchemaOwner as given, quoted where used in SQL
     char program_id[41];
     cli_statistics_scratch statistics_scratch;
     cli_ptr_array alias_list;
     uint32_t commit_count;
     uint32_t executions;
     cli_section_maps section_maps;
-    char current_sqlid[9];          // CurrentSqlid as given; SET CURRENT SQLID writes it as a quoted literal
+    char
+        current_sqlid[9];  // CurrentSqlid as given; SET CURRENT SQLID writes it as a quoted literal
     char current_function_path[255];  // as given; SET CURRENT FUNCTION PATH re-quotes each item
     cli_compound compound;
-    char* text_buffer;              // CLI_DBC_WORK_BUFFER_SIZE bytes each
+    char* text_buffer;  // CLI_DBC_WORK_BUFFER_SIZE bytes each
     char* escape_buffer;
     char* internal_sql_buffer;
     int16_t connect_form;
     int16_t expansion_in;
     int16_t expansion_out;
-    int16_t pending_function;       // ODBC function number of the pending call
+    int16_t pending_function;  // ODBC function number of the pending call
     int32_t optimize_for_n_rows;
-    uint32_t pending_stmt;          // statement of the pending asynchronous call
+    uint32_t pending_stmt;  // statement of the pending asynchronous call
     cli_handle_table static_procs;
     cli_latch* entry_latch;
     cli_latch* call_latch;
     cli_latch* cancel_latch;
     uint32_t current_stmt;
-    int32_t optimization;           // -1 = not set
+    int32_t optimization;  // -1 = not set
     uint32_t lob_max_column_size;
     char* temp_dir;
     cli_stmt_list stmt_list;
@@ -264,17 +266,17 @@ struct cli_stmt {
     uint8_t in_use;
     uint8_t cursor_open;
     uint8_t cancel_requested;
-    uint8_t cancel_issued;          // cleared at every statement call's exit
+    uint8_t cancel_issued;  // cleared at every statement call's exit
     cli_dbc* dbc;
     cli_diag_list diag;
     char* cursor_name;
-    uint32_t state;                 // CLI_STATE_* bits
+    uint32_t state;  // CLI_STATE_* bits
     int16_t section;
     int16_t stmt_kind;
     uint32_t cursor_name_offset;
-    int32_t row_count;              // -2 until executed
+    int32_t row_count;  // -2 until executed
     int16_t highest_bound_param;
-    int16_t cli_catalog_kind;       // 1 = CLI_RESULT_SERVER
+    int16_t cli_catalog_kind;  // 1 = CLI_RESULT_SERVER
     int16_t type_info_row;
     int16_t highest_bound_col;
     // SQLGetData position
@@ -293,9 +295,9 @@ struct cli_stmt {
     cli_sqlda* output_sqlda;
     cli_sqlda* input_sqlda;
     cli_col_desc* col_desc;
-    int32_t col_desc_count;         // elements of col_desc (one per output slot)
+    int32_t col_desc_count;  // elements of col_desc (one per output slot)
     cli_handle_table row_sqldas;
-    uint32_t crow;                  // SQLParamOptions rows, 1
+    uint32_t crow;  // SQLParamOptions rows, 1
     SQLULEN* pirow;
     cli_handle_table row_indicators;
     uint32_t current_row;
@@ -307,7 +309,7 @@ struct cli_stmt {
     uint8_t data_at_exec;
     uint8_t param_handed_out;
     uint8_t param_data_allowed;
-    uint8_t internal;               // made by the driver; API functions refuse it
+    uint8_t internal;  // made by the driver; API functions refuse it
     int16_t cli_catalog_query_id;
     int16_t catalog_query_copy;
     // catalog state
@@ -322,9 +324,9 @@ struct cli_stmt {
     char* arg_table2;
     char* alias_names[4];
     char* alias_location;
-    void* proc_fetch_context;       // procedure catalog fetch state, freed by its owner's close
+    void* proc_fetch_context;  // procedure catalog fetch state, freed by its owner's close
     cli_stmt_options options;
-    char* text_buffer;              // CLI_STMT_TEXT_BUFFER_SIZE, none in small-memory mode
+    char* text_buffer;  // CLI_STMT_TEXT_BUFFER_SIZE, none in small-memory mode
     char* caller_text;
     uint32_t text_buffer_size;
     uint32_t caller_text_size;
@@ -362,9 +364,9 @@ struct cli_stmt {
     uint8_t output_described;
     uint8_t columns_described;
     uint8_t bindings_changed;
-    char fill_chars[2];             // " "
+    char fill_chars[2];  // " "
     int16_t deferred_col_count;
-    int16_t type_info_type;         // SQLGetTypeInfo's requested type
+    int16_t type_info_type;  // SQLGetTypeInfo's requested type
     cli_async_args* async_args;
     uint32_t result_set_handle;
     cli_latch* stmt_latch;

@@ -173,10 +173,8 @@ int CLI_initHandleTables() {
     if (cli_handle_anchor_rec.latch == nullptr) {
         cli_latch* latch = nullptr;
         rc = CLI_createLatch(&latch);
-        if (rc == 0)
-            cli_handle_anchor_rec.latch = latch;
-        else if (latch != nullptr)
-            CLI_freeMemory(&latch, nullptr);
+        if (rc == 0) cli_handle_anchor_rec.latch = latch;
+        else if (latch != nullptr) CLI_freeMemory(&latch, nullptr);
     }
     return CLI_traceExit(CLI_TRC_FRAME, TRC_INIT, rc);
 }
@@ -191,8 +189,8 @@ int CLI_unlockHandleTables() {
     return CLI_releaseLatch(cli_handle_anchor_rec.latch);
 }
 
-int CLI_allocHandleSlot(int16_t type, uint32_t* handle, void** block, cli_env* env,
-                        uint8_t* flag, cli_diag_list* diag) {
+int CLI_allocHandleSlot(int16_t type, uint32_t* handle, void** block, cli_env* env, uint8_t* flag,
+                        cli_diag_list* diag) {
     CLI_traceEntry(CLI_TRC_FRAME, TRC_ALLOC_SLOT);
     cli_handle_table* table = anchorTable(type);
     if (table == nullptr) return CLI_traceExit(CLI_TRC_FRAME, TRC_ALLOC_SLOT, -1);
@@ -202,8 +200,7 @@ int CLI_allocHandleSlot(int16_t type, uint32_t* handle, void** block, cli_env* e
     if (type == CLI_HANDLE_ENV) diag = nullptr;
 
     int32_t* count = anchorCount(type);
-    if (type == CLI_HANDLE_ENV && *count > 0 && table->capacity > 0 &&
-        table->slots[0] != nullptr) {
+    if (type == CLI_HANDLE_ENV && *count > 0 && table->capacity > 0 && table->slots[0] != nullptr) {
         *handle = 1;
         *block = table->slots[0];
         *flag = 1;
@@ -265,7 +262,10 @@ int CLI_growHandleTable(cli_stmt* stmt, int16_t type, uint32_t handle, void** ou
     int32_t step = 1;
     cli_record_pool* pool = nullptr;
     switch (type) {
-        case CLI_HANDLE_STMT: first = CLI_STMT_TABLE_FIRST; step = CLI_STMT_TABLE_STEP; break;
+        case CLI_HANDLE_STMT:
+            first = CLI_STMT_TABLE_FIRST;
+            step = CLI_STMT_TABLE_STEP;
+            break;
         case CLI_HANDLE_DIAG: first = step = CLI_DIAG_TABLE_FIRST; break;
         case CLI_HANDLE_COL:
         case CLI_HANDLE_PARAM:
@@ -304,8 +304,8 @@ int CLI_growHandleTable(cli_stmt* stmt, int16_t type, uint32_t handle, void** ou
         } else {
             if (CLI_allocMemory(&block, blockSize(type), diag) != 0)
                 return CLI_traceExit(CLI_TRC_FRAME, TRC_GROW, -1);
-            if (list != nullptr && list->spare == nullptr && index == 0) list->spare =
-                static_cast<cli_diag_rec*>(block);
+            if (list != nullptr && list->spare == nullptr && index == 0)
+                list->spare = static_cast<cli_diag_rec*>(block);
         }
         std::memset(block, 0, blockSize(type));
         *static_cast<uint32_t*>(block) = handle;
@@ -336,8 +336,7 @@ int CLI_freeHandleSlot(int16_t type, int32_t index, void* block, cli_handle_tabl
     if (block == nullptr) return 0;
     CLI_traceEntry(CLI_TRC_FRAME, TRC_FREE_SLOT);
     if (type >= CLI_HANDLE_ENV && type <= CLI_HANDLE_STMT) table = anchorTable(type);
-    if (table == nullptr || index < 0 || index >= table->capacity ||
-        table->slots[index] != block)
+    if (table == nullptr || index < 0 || index >= table->capacity || table->slots[index] != block)
         return CLI_traceExit(CLI_TRC_FRAME, TRC_FREE_SLOT, -1);
 
     int rc = 0;

@@ -23,7 +23,7 @@ struct cli_handle_anchor {
     cli_handle_table env_table;
     cli_handle_table dbc_table;
     cli_handle_table stmt_table;
-    cli_latch* latch;          // handle-table latch; null until created
+    cli_latch* latch;  // handle-table latch; null until created
 };
 
 extern cli_handle_anchor cli_handle_anchor_rec;
@@ -34,7 +34,7 @@ constexpr int32_t CLI_STMT_TABLE_STEP = 10;
 constexpr int32_t CLI_DIAG_TABLE_FIRST = 2;
 constexpr int32_t CLI_COL_TABLE_FIRST = 255;
 constexpr int32_t CLI_PARAM_TABLE_FIRST = 100;
-constexpr int32_t CLI_SMALL_TABLE_FIRST = 10;     // columns and parameters, small-memory mode
+constexpr int32_t CLI_SMALL_TABLE_FIRST = 10;  // columns and parameters, small-memory mode
 constexpr int32_t CLI_STMT_LIST_STEP = 100;
 
 // ---- ODBC handle values ----------------------------------------------------
@@ -65,8 +65,8 @@ int CLI_unlockHandleTables();
 //     environment's MaxConn is not 0 and the connection count is >= MaxConn;
 //     a request a kept connection satisfies is never refused.
 // Result 0, -1, or the latch service's error.
-int CLI_allocHandleSlot(int16_t type, uint32_t* handle, void** block, cli_env* env,
-                        uint8_t* flag, cli_diag_list* diag);
+int CLI_allocHandleSlot(int16_t type, uint32_t* handle, void** block, cli_env* env, uint8_t* flag,
+                        cli_diag_list* diag);
 
 // *out := the anchor's table for types 1-3; other types leave *out alone. 0.
 int CLI_getHandleTable(int16_t type, cli_handle_table** out);

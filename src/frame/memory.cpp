@@ -129,8 +129,8 @@ int CLI_releaseRuntimeSemaphore() {
     return CLI_traceExit(CLI_TRC_WORKER, TRC_RELEASE_SEM, rc);
 }
 
-int CLI_getThreadBuffer(void** out, cli_handle_table* per_thread, size_t size,
-                        uint32_t* index_out, cli_diag_list* diag) {
+int CLI_getThreadBuffer(void** out, cli_handle_table* per_thread, size_t size, uint32_t* index_out,
+                        cli_diag_list* diag) {
     CLI_traceEntry(CLI_TRC_FRAME, TRC_THREAD_BUFFER);
     const uint32_t tid = static_cast<uint32_t>(::syscall(SYS_gettid));
     std::lock_guard<std::mutex> guard(thread_table_mutex);

@@ -60,8 +60,8 @@ int CLI_releaseRuntimeSemaphore();
 // zeroed when first made and when a thread new to the table takes a slot
 // that has one; a known thread gets it unchanged. *index_out (may be null)
 // := the thread's index. 0 or -1 (S1001 on `diag`).
-int CLI_getThreadBuffer(void** out, cli_handle_table* per_thread, size_t size,
-                        uint32_t* index_out, cli_diag_list* diag);
+int CLI_getThreadBuffer(void** out, cli_handle_table* per_thread, size_t size, uint32_t* index_out,
+                        cli_diag_list* diag);
 
 // Frees the thread-id table; capacity and count become 0. The per-thread
 // tables belong to their callers.

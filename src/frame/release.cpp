@@ -26,9 +26,9 @@
 
 namespace {
 
-constexpr uint32_t TRC_FREE_ENV = 234;     // component 42
-constexpr uint32_t TRC_FREE_CONNECT = 5;   // component 86
-constexpr uint32_t TRC_FREE_STMT = 86;     // component 42
+constexpr uint32_t TRC_FREE_ENV = 234;    // component 42
+constexpr uint32_t TRC_FREE_CONNECT = 5;  // component 86
+constexpr uint32_t TRC_FREE_STMT = 86;    // component 42
 
 // Statement kinds and result sources the release looks at.
 constexpr int16_t KIND_QUERY = 18;
@@ -57,9 +57,7 @@ void unlockEnv(cli_env* env) {
     if (env != nullptr && env->latch != nullptr) CLI_releaseLatch(env->latch);
 }
 
-bool isConnected(const cli_dbc* dbc) {
-    return dbc != nullptr && dbc->state == CLI_DBC_CONNECTED;
-}
+bool isConnected(const cli_dbc* dbc) { return dbc != nullptr && dbc->state == CLI_DBC_CONNECTED; }
 
 bool isCursorKind(const cli_stmt* stmt) {
     return stmt->stmt_kind == KIND_QUERY || stmt->stmt_kind == KIND_CALL;
@@ -79,7 +77,8 @@ int freeBlockArray(cli_handle_table* table, cli_diag_list* diag) {
 // Clears every slot of a column or parameter table; the records stay in
 // their pool and the slot array stays.
 void clearRecordSlots(cli_handle_table* table) {
-    for (int32_t i = 0; table->slots != nullptr && i < table->capacity; ++i) table->slots[i] = nullptr;
+    for (int32_t i = 0; table->slots != nullptr && i < table->capacity; ++i)
+        table->slots[i] = nullptr;
     table->used = 0;
 }
 
@@ -209,16 +208,17 @@ int16_t dropStmt(cli_stmt* stmt, int16_t option, uint8_t free_flag, SQLCA* sqlca
     if (!keep) free_flag = 1;
 
     // 2, 3. The cursor.
-    out.note(closeStmt(stmt, option == SQL_DROP ? SQL_CLOSE : CLI_CLOSE_LOCAL, free_flag, sqlca, diag));
-    if (option == SQL_DROP && stmt->cursor_open &&
-        stmt->options.close_open == CLOSE_OPEN_AT_DROP && isCursorKind(stmt) && isConnected(dbc)) {
+    out.note(
+        closeStmt(stmt, option == SQL_DROP ? SQL_CLOSE : CLI_CLOSE_LOCAL, free_flag, sqlca, diag));
+    if (option == SQL_DROP && stmt->cursor_open && stmt->options.close_open == CLOSE_OPEN_AT_DROP &&
+        isCursorKind(stmt) && isConnected(dbc)) {
         out.note(CLI_releaseServerCursor(stmt, sqlca, diag));
         stmt->cursor_open = 0;
     }
     // 4. Names and the section.
-    char** names[] = {&stmt->arg_schema,     &stmt->arg_table,      &stmt->arg_third,
-                      &stmt->arg_schema2,    &stmt->arg_table2,     &stmt->alias_names[0],
-                      &stmt->alias_names[1], &stmt->alias_names[2], &stmt->alias_names[3],
+    char** names[] = {&stmt->arg_schema,     &stmt->arg_table,          &stmt->arg_third,
+                      &stmt->arg_schema2,    &stmt->arg_table2,         &stmt->alias_names[0],
+                      &stmt->alias_names[1], &stmt->alias_names[2],     &stmt->alias_names[3],
                       &stmt->alias_location, &stmt->graphic_retry_text, &stmt->cursor_name};
     for (char** name : names) out.note(CLI_freeMemory(name, diag));
     out.note(CLI_releaseCursorSection(stmt, diag));
@@ -308,7 +308,7 @@ int16_t dropListedStatements(cli_dbc* dbc, cli_diag_list* diag) {
         int16_t rc = CLI_freeStmtWorker(stmt, SQL_DROP, 0, &stmt->sqlca, diag);
         if (rc < 0) return SQL_ERROR;
         out.note(rc);
-        list.slots[i] = nullptr;   // the drop has taken it off the list
+        list.slots[i] = nullptr;  // the drop has taken it off the list
     }
     return out.result();
 }
@@ -343,11 +343,11 @@ void wipeAndFree(char** text) {
 int freeOwnedFields(cli_dbc* dbc, cli_diag_list* diag) {
     outcome out;
     wipeAndFree(&dbc->pwd);
-    char** texts[] = {&dbc->data_source,  &dbc->db_alias,      &dbc->uid,
-                      &dbc->server_product, &dbc->current_schema, &dbc->schema_list,
-                      &dbc->grantor_list, &dbc->grantee_list,  &dbc->default_proc_library,
-                      &dbc->table_type,   &dbc->temp_dir,      &dbc->text_buffer,
-                      &dbc->escape_buffer, &dbc->internal_sql_buffer};
+    char** texts[] = {&dbc->data_source,    &dbc->db_alias,           &dbc->uid,
+                      &dbc->server_product, &dbc->current_schema,     &dbc->schema_list,
+                      &dbc->grantor_list,   &dbc->grantee_list,       &dbc->default_proc_library,
+                      &dbc->table_type,     &dbc->temp_dir,           &dbc->text_buffer,
+                      &dbc->escape_buffer,  &dbc->internal_sql_buffer};
     for (char** text : texts) out.note(CLI_freeMemory(text, diag));
     out.note(CLI_freeMemory(&dbc->warning_list, diag));
     dbc->warning_count = 0;
@@ -412,8 +412,8 @@ int16_t CLI_releaseDirScan(cli_env* env, cli_diag_list* diag) {
 
 // ---- Workers ----------------------------------------------------------------------
 
-int16_t CLI_freeStmtLatchedWorker(cli_stmt* stmt, int16_t option, uint8_t free_flag,
-                                  SQLCA* sqlca, cli_diag_list* diag, uint8_t latch_held) {
+int16_t CLI_freeStmtLatchedWorker(cli_stmt* stmt, int16_t option, uint8_t free_flag, SQLCA* sqlca,
+                                  cli_diag_list* diag, uint8_t latch_held) {
     CLI_traceEntry(CLI_TRC_FRAME, TRC_FREE_STMT);
     cli_dbc* dbc = stmt->dbc;
     int16_t result = SQL_SUCCESS;
@@ -471,7 +471,8 @@ int16_t CLI_freeConnectLatchedWorker(cli_dbc* dbc, SQLCA* sqlca, cli_diag_list* 
     if (was_in_use && env != nullptr && env->connections > 0) env->connections -= 1;
     // A block already kept stays kept while it is within the limit.
     const int32_t others = env == nullptr ? 0 : env->kept_connections - (was_in_use ? 0 : 1);
-    const bool keep = env != nullptr && env->keep_connect > static_cast<uint32_t>(others < 0 ? 0 : others);
+    const bool keep =
+        env != nullptr && env->keep_connect > static_cast<uint32_t>(others < 0 ? 0 : others);
     if (keep && was_in_use) env->kept_connections += 1;
     if (!keep && !was_in_use && env != nullptr && env->kept_connections > 0)
         env->kept_connections -= 1;

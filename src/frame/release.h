@@ -31,8 +31,8 @@ int16_t CLI_freeStmtWorker(cli_stmt* stmt, int16_t option, uint8_t free_flag, SQ
                            cli_diag_list* diag);
 // The same for a caller that holds the statement latch (SQLFreeStmt): a
 // successful drop releases it before destroying it.
-int16_t CLI_freeStmtLatchedWorker(cli_stmt* stmt, int16_t option, uint8_t free_flag,
-                                  SQLCA* sqlca, cli_diag_list* diag, uint8_t latch_held);
+int16_t CLI_freeStmtLatchedWorker(cli_stmt* stmt, int16_t option, uint8_t free_flag, SQLCA* sqlca,
+                                  cli_diag_list* diag, uint8_t latch_held);
 
 // Frees a connection block, or keeps it within KeepConnect. Connection state
 // 2 or 4: 125 (S1010), -1. Statements still listed on the connection are

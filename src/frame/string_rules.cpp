@@ -36,10 +36,8 @@ int copyOut(char* out, SQLLEN buffer_length, SQLLEN* length_out, const char* sou
     }
     SQLLEN full = 0;
     if (source != nullptr) {
-        if (source_length == SQL_NTS)
-            full = static_cast<SQLLEN>(std::strlen(source));
-        else if (source_length > 0)
-            full = source_length;
+        if (source_length == SQL_NTS) full = static_cast<SQLLEN>(std::strlen(source));
+        else if (source_length > 0) full = source_length;
     }
     SQLLEN value = full;
     if (max_length > 0) {
@@ -181,10 +179,11 @@ int CLI_strEqualN(const char* s1, SQLLEN length1, const char* s2, SQLLEN length2
 
 int CLI_validateArgValue(int16_t value, int16_t kind, cli_diag_list* diag) {
     static const int16_t c_types[] = {
-        SQL_C_CHAR,    SQL_C_LONG,     SQL_C_SHORT,   SQL_C_FLOAT,        SQL_C_DOUBLE,
-        SQL_C_DATE,    SQL_C_TIME,     SQL_C_TIMESTAMP, SQL_C_BINARY,     SQL_C_BIT,
-        SQL_C_TINYINT, SQL_C_SLONG,    SQL_C_SSHORT,  SQL_C_STINYINT,     SQL_C_ULONG,
-        SQL_C_USHORT,  SQL_C_UTINYINT, SQL_C_DBCHAR,  SQL_C_BLOB_LOCATOR, SQL_C_CLOB_LOCATOR,
+        SQL_C_CHAR,           SQL_C_LONG,     SQL_C_SHORT,        SQL_C_FLOAT,
+        SQL_C_DOUBLE,         SQL_C_DATE,     SQL_C_TIME,         SQL_C_TIMESTAMP,
+        SQL_C_BINARY,         SQL_C_BIT,      SQL_C_TINYINT,      SQL_C_SLONG,
+        SQL_C_SSHORT,         SQL_C_STINYINT, SQL_C_ULONG,        SQL_C_USHORT,
+        SQL_C_UTINYINT,       SQL_C_DBCHAR,   SQL_C_BLOB_LOCATOR, SQL_C_CLOB_LOCATOR,
         SQL_C_DBCLOB_LOCATOR, SQL_C_DEFAULT};
     static const uint16_t sqlda_types[] = {384, 388, 392, 404, 408, 412, 448, 452, 456, 464, 468,
                                            472, 480, 484, 496, 500, 804, 808, 812, 960, 964, 968};
@@ -239,12 +238,24 @@ int CLI_checkTypeSupported(int16_t sql_type, uint32_t server_class, cli_diag_lis
     CLI_traceEntry(CLI_TRC_FRAME, TRC_TYPE_SUPPORTED);
     int16_t error = 0;
     switch (sql_type) {
-        case SQL_CHAR: case SQL_VARCHAR: case SQL_DECIMAL: case SQL_NUMERIC: case SQL_SMALLINT:
-        case SQL_INTEGER: case SQL_FLOAT: case SQL_DOUBLE: case SQL_DATE: case SQL_TIME:
-        case SQL_TIMESTAMP: case SQL_BINARY: case SQL_VARBINARY: case SQL_GRAPHIC:
-        case SQL_VARGRAPHIC:
-            break;
-        case SQL_LONGVARCHAR: case SQL_LONGVARBINARY: case SQL_LONGVARGRAPHIC:
+        case SQL_CHAR:
+        case SQL_VARCHAR:
+        case SQL_DECIMAL:
+        case SQL_NUMERIC:
+        case SQL_SMALLINT:
+        case SQL_INTEGER:
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+        case SQL_DATE:
+        case SQL_TIME:
+        case SQL_TIMESTAMP:
+        case SQL_BINARY:
+        case SQL_VARBINARY:
+        case SQL_GRAPHIC:
+        case SQL_VARGRAPHIC: break;
+        case SQL_LONGVARCHAR:
+        case SQL_LONGVARBINARY:
+        case SQL_LONGVARGRAPHIC:
             if (CLI_classInMask(server_class,
                                 CLI_SC_MIDRANGE | CLI_SC_MIDRANGE_V31 | CLI_SC_MIDRANGE_V36))
                 error = CLI_ERR_NOT_CAPABLE;
@@ -252,16 +263,18 @@ int CLI_checkTypeSupported(int16_t sql_type, uint32_t server_class, cli_diag_lis
         case SQL_REAL:
             if (CLI_classInMask(server_class, CLI_SC_MASK_WS_ANY)) error = CLI_ERR_NOT_CAPABLE;
             break;
-        case SQL_BLOB: case SQL_CLOB: case SQL_DBCLOB: case SQL_BLOB_LOCATOR:
-        case SQL_CLOB_LOCATOR: case SQL_DBCLOB_LOCATOR:
+        case SQL_BLOB:
+        case SQL_CLOB:
+        case SQL_DBCLOB:
+        case SQL_BLOB_LOCATOR:
+        case SQL_CLOB_LOCATOR:
+        case SQL_DBCLOB_LOCATOR:
             if (!CLI_classInMask(server_class, CLI_SC_MASK_WS2)) error = CLI_ERR_NOT_CAPABLE;
             break;
-        case SQL_BIT: case SQL_TINYINT: case SQL_BIGINT:
-            error = CLI_ERR_NOT_CAPABLE;
-            break;
-        default:
-            error = CLI_ERR_SQL_TYPE;
-            break;
+        case SQL_BIT:
+        case SQL_TINYINT:
+        case SQL_BIGINT: error = CLI_ERR_NOT_CAPABLE; break;
+        default: error = CLI_ERR_SQL_TYPE; break;
     }
     if (error != 0) CLI_recordDriverError(error, diag);
     return CLI_traceExit(CLI_TRC_FRAME, TRC_TYPE_SUPPORTED, error != 0 ? -1 : 0);

@@ -20,8 +20,8 @@
 namespace {
 
 struct cli_timer_block {
-    char* ring;            // capacity x 80-byte lines; null when the timer is off
-    uint32_t next_line;    // the line to write next
+    char* ring;          // capacity x 80-byte lines; null when the timer is off
+    uint32_t next_line;  // the line to write next
     uint32_t capacity;
     char file_name[256];
 };
@@ -98,7 +98,8 @@ void write_file_locked() {
     size_t total = 0;
     for (uint32_t i = 0; i < cli_timer.next_line; ++i)
         total += strnlen(cli_timer.ring + static_cast<size_t>(i) * CLI_TIMER_LINE_SIZE,
-                         CLI_TIMER_LINE_SIZE) + 1;
+                         CLI_TIMER_LINE_SIZE) +
+                 1;
     char* text = nullptr;
     if (total > 0 && CLI_allocMemory(&text, total, nullptr) == 0) {
         size_t at = 0;
@@ -153,8 +154,7 @@ int32_t CLI_timerRecord(int16_t function_id, int16_t operation, uint32_t size,
             free_ring_locked();
             return 0;
         }
-    } catch (...) {
-    }
+    } catch (...) {}
     return 0;
 }
 

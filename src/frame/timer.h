@@ -9,10 +9,10 @@
 
 // Operations of CLI_timerRecord.
 enum : int16_t {
-    CLI_TIMER_WRITE = -2,   // last SQLFreeEnv: append the lines to the file, free the ring
-    CLI_TIMER_START = -1,   // SQLAllocEnv: new ring of `size` lines (0 means 20); also its entry
-    CLI_TIMER_ENTRY = 0,    // every other API function at entry
-    CLI_TIMER_EXIT = 1,     // every API function at exit, with its ODBC function id
+    CLI_TIMER_WRITE = -2,  // last SQLFreeEnv: append the lines to the file, free the ring
+    CLI_TIMER_START = -1,  // SQLAllocEnv: new ring of `size` lines (0 means 20); also its entry
+    CLI_TIMER_ENTRY = 0,   // every other API function at entry
+    CLI_TIMER_EXIT = 1,    // every API function at exit, with its ODBC function id
 };
 
 constexpr uint32_t CLI_TIMER_LINE_SIZE = 80;

@@ -18,18 +18,10 @@
 #pragma weak bindPackage
 
 const cli_bind_file_entry cli_bind_files[] = {
-    {"vyrclics.bnd", 0xffffffffu},
-    {"vyrclirr.bnd", 0xffffffffu},
-    {"vyrcliur.bnd", 0x3ffffcu},
-    {"vyrcliv1.bnd", 0x1803dcu},
-    {"vyrclirs.bnd", 0x17f430u},
-    {"vyrclinc.bnd", 0x4410u},
-    {"vyrcliv2.bnd", 0x7b000u},
-    {"vyrcliws.bnd", 0x7b000u},
-    {"vyrclihf.bnd", 0x802u},
-    {"vyrclihs.bnd", 0x200001u},
-    {"vyrclimr.bnd", 0x4400u},
-    {nullptr, 0},
+    {"vyrclics.bnd", 0xffffffffu}, {"vyrclirr.bnd", 0xffffffffu}, {"vyrcliur.bnd", 0x3ffffcu},
+    {"vyrcliv1.bnd", 0x1803dcu},   {"vyrclirs.bnd", 0x17f430u},   {"vyrclinc.bnd", 0x4410u},
+    {"vyrcliv2.bnd", 0x7b000u},    {"vyrcliws.bnd", 0x7b000u},    {"vyrclihf.bnd", 0x802u},
+    {"vyrclihs.bnd", 0x200001u},   {"vyrclimr.bnd", 0x4400u},     {nullptr, 0},
 };
 
 const char CLI_BIND_OPTIONS[] = "GRANT PUBLIC";
@@ -79,8 +71,8 @@ int16_t CLI_confirmQueryCost(cli_dbc* dbc, const SQLCA* sqlca, cli_diag_list* di
         CLI_recordDriverError(CLI_ERR_SYSTEM, diag);
         return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceConfirm, -1));
     }
-    int answer = uiMessageBox(dbc->quiet_window, body.c_str(), title,
-                              UI_MB_YESNO | UI_MB_SETFOREGROUND);
+    int answer =
+        uiMessageBox(dbc->quiet_window, body.c_str(), title, UI_MB_YESNO | UI_MB_SETFOREGROUND);
     if (answer != UI_IDYES) {
         CLI_recordDriverError(CLI_ERR_CANCELLED, diag);
         return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceConfirm, -1));
@@ -90,7 +82,8 @@ int16_t CLI_confirmQueryCost(cli_dbc* dbc, const SQLCA* sqlca, cli_diag_list* di
 
 int16_t CLI_autoBindPackages(cli_dbc* dbc, cli_diag_list* diag) {
     CLI_traceEntry(CLI_TRC_FRAME, kTraceBind);
-    if (dbc->auto_bind_tried != 0) return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceBind, 0));
+    if (dbc->auto_bind_tried != 0)
+        return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceBind, 0));
     dbc->auto_bind_tried = 1;
     // The server keeps bound packages apart from user data, so the bind runs
     // beside the application's unit of work and never commits it.

@@ -83,22 +83,23 @@ int32_t CLI_dynClose(const cli_dyn_module* m, uint16_t section, uint8_t alternat
     CLI_traceEntry(CLI_TRC_MODULE, trace);
     SQLCA local;
     startCall(m, &local);
-    uint16_t type = (alternate != 0 && m->close_has_alternate != 0) ? CLI_RT_CLOSE_ALT : CLI_RT_CLOSE;
+    uint16_t type =
+        (alternate != 0 && m->close_has_alternate != 0) ? CLI_RT_CLOSE_ALT : CLI_RT_CLOSE;
     int32_t code = CLI_finishRuntimeCall(type, section, 0, 0, &local, sqlca);
     return CLI_traceExit(CLI_TRC_MODULE, trace, code);
 }
 
-int32_t CLI_dynDescribe(const cli_dyn_module* m, uint16_t section, uint8_t async,
-                        cli_sqlda* output, cli_sqlda* input, SQLCA* sqlca) {
+int32_t CLI_dynDescribe(const cli_dyn_module* m, uint16_t section, uint8_t async, cli_sqlda* output,
+                        cli_sqlda* input, SQLCA* sqlca) {
     uint32_t trace = kTraceDescribe + m->trace_offset;
     CLI_traceEntry(CLI_TRC_MODULE, trace);
     SQLCA local;
     startCall(m, &local);
     rtUseSqlda(CLI_LIST_SQLDA, output, 0);
     if (input != nullptr) rtUseSqlda(CLI_LIST_INPUT, input, 0);
-    int32_t code = CLI_finishRuntimeCall(async ? CLI_RT_DESCRIBE_ASYNC : CLI_RT_DESCRIBE, section,
-                                         input != nullptr ? CLI_LIST_INPUT : 0, CLI_LIST_SQLDA,
-                                         &local, sqlca);
+    int32_t code =
+        CLI_finishRuntimeCall(async ? CLI_RT_DESCRIBE_ASYNC : CLI_RT_DESCRIBE, section,
+                              input != nullptr ? CLI_LIST_INPUT : 0, CLI_LIST_SQLDA, &local, sqlca);
     return CLI_traceExit(CLI_TRC_MODULE, trace, code);
 }
 
@@ -138,8 +139,8 @@ int32_t CLI_dynOpen(const cli_dyn_module* m, uint16_t section, uint8_t async, ui
     return CLI_traceExit(CLI_TRC_MODULE, trace, code);
 }
 
-int32_t CLI_dynPrepare(const cli_dyn_module* m, uint16_t section, uint8_t async,
-                       cli_sqlda* output, cli_sqlda* input, const char* text, SQLCA* sqlca) {
+int32_t CLI_dynPrepare(const cli_dyn_module* m, uint16_t section, uint8_t async, cli_sqlda* output,
+                       cli_sqlda* input, const char* text, SQLCA* sqlca) {
     uint32_t trace = kTracePrepare + m->trace_offset;
     CLI_traceEntry(CLI_TRC_MODULE, trace);
     SQLCA local;
@@ -153,8 +154,8 @@ int32_t CLI_dynPrepare(const cli_dyn_module* m, uint16_t section, uint8_t async,
     return CLI_traceExit(CLI_TRC_MODULE, trace, code);
 }
 
-int32_t CLI_dynExecute(const cli_dyn_module* m, uint16_t section, uint8_t async,
-                       cli_sqlda* input, SQLCA* sqlca) {
+int32_t CLI_dynExecute(const cli_dyn_module* m, uint16_t section, uint8_t async, cli_sqlda* input,
+                       SQLCA* sqlca) {
     uint32_t trace = kTraceExecute + m->trace_offset;
     CLI_traceEntry(CLI_TRC_MODULE, trace);
     SQLCA local;
@@ -172,15 +173,15 @@ int32_t CLI_dynExecImmediate(const cli_dyn_module* m, const char* text, uint8_t 
     SQLCA local;
     startCall(m, &local);
     rtSetStatementText(0, text != nullptr ? text : "", 0);
-    int32_t code = CLI_finishRuntimeCall(
-        async ? CLI_RT_EXECUTE_IMMEDIATE_ASYNC : CLI_RT_EXECUTE_IMMEDIATE,
-        CLI_EXEC_IMMEDIATE_SECTION, 0, 0, &local, sqlca);
+    int32_t code =
+        CLI_finishRuntimeCall(async ? CLI_RT_EXECUTE_IMMEDIATE_ASYNC : CLI_RT_EXECUTE_IMMEDIATE,
+                              CLI_EXEC_IMMEDIATE_SECTION, 0, 0, &local, sqlca);
     return CLI_traceExit(CLI_TRC_MODULE, trace, code);
 }
 
 int32_t CLI_dynCompound(const cli_dyn_module* m, const uint16_t* sections, uint8_t async,
-                        uint8_t array_input, cli_sqlda* const* const* lists,
-                        const uint32_t* counts, uint16_t n, int32_t atomic, SQLCA* sqlca) {
+                        uint8_t array_input, cli_sqlda* const* const* lists, const uint32_t* counts,
+                        uint16_t n, int32_t atomic, SQLCA* sqlca) {
     uint16_t type;
     if (atomic == 1) {
         type = async ? CLI_RT_COMPOUND_ATOMIC_ASYNC : CLI_RT_COMPOUND_ATOMIC;
@@ -204,7 +205,8 @@ int32_t CLI_dynCompound(const cli_dyn_module* m, const uint16_t* sections, uint8
             uint32_t id = j + 2;
             if (list != nullptr && list[j] != nullptr && id <= UINT16_MAX) {
                 rtUseSqlda(static_cast<uint16_t>(id), list[j], 0);
-                rtAddCompoundStatement(CLI_RT_EXECUTE, sections[i], static_cast<uint16_t>(id), 0, 0);
+                rtAddCompoundStatement(CLI_RT_EXECUTE, sections[i], static_cast<uint16_t>(id), 0,
+                                       0);
             } else {
                 rtAddCompoundStatement(CLI_RT_EXECUTE, sections[i], 0, 0, 0);
             }
@@ -227,47 +229,45 @@ void CLI_dynGetProgramId(const cli_dyn_module* m, cli_program_id* out) {
 
 // ---- Named operations of each copy ----------------------------------------------------
 
-#define CLI_DYN_DEFINE_COPY(TAG)                                                               \
-    int32_t CLI_dynDescribe##TAG(uint16_t section, uint8_t async, cli_sqlda* output,           \
-                                 cli_sqlda* input, SQLCA* sqlca) {                             \
-        return CLI_dynDescribe(&cli_dyn_modules[CLI_DYN_##TAG], section, async, output, input, \
-                               sqlca);                                                         \
-    }                                                                                          \
-    int32_t CLI_dynFetch##TAG(uint16_t section, uint8_t async, cli_sqlda* output,              \
-                              SQLCA* sqlca) {                                                  \
-        return CLI_dynFetch(&cli_dyn_modules[CLI_DYN_##TAG], section, async, output, sqlca);   \
-    }                                                                                          \
-    int32_t CLI_dynOpen##TAG(uint16_t section, uint8_t async, uint8_t still_open,              \
-                             uint8_t alternate, cli_sqlda* input, SQLCA* sqlca) {              \
-        return CLI_dynOpen(&cli_dyn_modules[CLI_DYN_##TAG], section, async, still_open,        \
-                           alternate, input, sqlca);                                           \
-    }                                                                                          \
-    int32_t CLI_dynPrepare##TAG(uint16_t section, uint8_t async, cli_sqlda* output,            \
-                                cli_sqlda* input, const char* text, SQLCA* sqlca) {            \
-        return CLI_dynPrepare(&cli_dyn_modules[CLI_DYN_##TAG], section, async, output, input,  \
-                              text, sqlca);                                                    \
-    }                                                                                          \
-    int32_t CLI_dynExecute##TAG(uint16_t section, uint8_t async, cli_sqlda* input,             \
-                                SQLCA* sqlca) {                                                \
-        return CLI_dynExecute(&cli_dyn_modules[CLI_DYN_##TAG], section, async, input, sqlca);  \
-    }                                                                                          \
-    int32_t CLI_dynExecImmediate##TAG(const char* text, uint8_t async, SQLCA* sqlca) {         \
-        return CLI_dynExecImmediate(&cli_dyn_modules[CLI_DYN_##TAG], text, async, sqlca);      \
-    }                                                                                          \
-    int32_t CLI_dynCompound##TAG(const uint16_t* sections, uint8_t async, uint8_t array_input, \
-                                 cli_sqlda* const* const* lists, const uint32_t* counts,       \
-                                 uint16_t n, int32_t atomic, SQLCA* sqlca) {                   \
-        return CLI_dynCompound(&cli_dyn_modules[CLI_DYN_##TAG], sections, async, array_input,  \
-                               lists, counts, n, atomic, sqlca);                               \
-    }                                                                                          \
-    int16_t CLI_dynSectionCount##TAG(int16_t kind) {                                           \
-        return CLI_dynSectionCount(&cli_dyn_modules[CLI_DYN_##TAG], kind);                     \
-    }                                                                                          \
-    void CLI_dynSetWcharType##TAG(uint8_t value) {                                             \
-        CLI_dynSetWcharType(&cli_dyn_modules[CLI_DYN_##TAG], value);                           \
-    }                                                                                          \
-    void CLI_dynGetProgramId##TAG(cli_program_id* out) {                                       \
-        CLI_dynGetProgramId(&cli_dyn_modules[CLI_DYN_##TAG], out);                             \
+#define CLI_DYN_DEFINE_COPY(TAG)                                                                   \
+    int32_t CLI_dynDescribe##TAG(uint16_t section, uint8_t async, cli_sqlda* output,               \
+                                 cli_sqlda* input, SQLCA* sqlca) {                                 \
+        return CLI_dynDescribe(&cli_dyn_modules[CLI_DYN_##TAG], section, async, output, input,     \
+                               sqlca);                                                             \
+    }                                                                                              \
+    int32_t CLI_dynFetch##TAG(uint16_t section, uint8_t async, cli_sqlda* output, SQLCA* sqlca) {  \
+        return CLI_dynFetch(&cli_dyn_modules[CLI_DYN_##TAG], section, async, output, sqlca);       \
+    }                                                                                              \
+    int32_t CLI_dynOpen##TAG(uint16_t section, uint8_t async, uint8_t still_open,                  \
+                             uint8_t alternate, cli_sqlda* input, SQLCA* sqlca) {                  \
+        return CLI_dynOpen(&cli_dyn_modules[CLI_DYN_##TAG], section, async, still_open, alternate, \
+                           input, sqlca);                                                          \
+    }                                                                                              \
+    int32_t CLI_dynPrepare##TAG(uint16_t section, uint8_t async, cli_sqlda* output,                \
+                                cli_sqlda* input, const char* text, SQLCA* sqlca) {                \
+        return CLI_dynPrepare(&cli_dyn_modules[CLI_DYN_##TAG], section, async, output, input,      \
+                              text, sqlca);                                                        \
+    }                                                                                              \
+    int32_t CLI_dynExecute##TAG(uint16_t section, uint8_t async, cli_sqlda* input, SQLCA* sqlca) { \
+        return CLI_dynExecute(&cli_dyn_modules[CLI_DYN_##TAG], section, async, input, sqlca);      \
+    }                                                                                              \
+    int32_t CLI_dynExecImmediate##TAG(const char* text, uint8_t async, SQLCA* sqlca) {             \
+        return CLI_dynExecImmediate(&cli_dyn_modules[CLI_DYN_##TAG], text, async, sqlca);          \
+    }                                                                                              \
+    int32_t CLI_dynCompound##TAG(const uint16_t* sections, uint8_t async, uint8_t array_input,     \
+                                 cli_sqlda* const* const* lists, const uint32_t* counts,           \
+                                 uint16_t n, int32_t atomic, SQLCA* sqlca) {                       \
+        return CLI_dynCompound(&cli_dyn_modules[CLI_DYN_##TAG], sections, async, array_input,      \
+                               lists, counts, n, atomic, sqlca);                                   \
+    }                                                                                              \
+    int16_t CLI_dynSectionCount##TAG(int16_t kind) {                                               \
+        return CLI_dynSectionCount(&cli_dyn_modules[CLI_DYN_##TAG], kind);                         \
+    }                                                                                              \
+    void CLI_dynSetWcharType##TAG(uint8_t value) {                                                 \
+        CLI_dynSetWcharType(&cli_dyn_modules[CLI_DYN_##TAG], value);                               \
+    }                                                                                              \
+    void CLI_dynGetProgramId##TAG(cli_program_id* out) {                                           \
+        CLI_dynGetProgramId(&cli_dyn_modules[CLI_DYN_##TAG], out);                                 \
     }
 
 CLI_DYN_DEFINE_COPY(CS)
@@ -302,10 +302,24 @@ int32_t CLI_dynConnect(uint16_t form, const char* alias, const char* user, const
     bool with_user = false;
     switch (form) {
         case CLI_CONNECT_FORM_RESET: function = 3; break;
-        case CLI_CONNECT_FORM_SHARE: function = 4; statement = 2; break;
-        case CLI_CONNECT_FORM_SHARE_USER: function = 5; statement = 5; with_user = true; break;
-        case CLI_CONNECT_FORM_EXCLUSIVE: function = 1; statement = 3; break;
-        case CLI_CONNECT_FORM_EXCLUSIVE_USER: function = 2; statement = 6; with_user = true; break;
+        case CLI_CONNECT_FORM_SHARE:
+            function = 4;
+            statement = 2;
+            break;
+        case CLI_CONNECT_FORM_SHARE_USER:
+            function = 5;
+            statement = 5;
+            with_user = true;
+            break;
+        case CLI_CONNECT_FORM_EXCLUSIVE:
+            function = 1;
+            statement = 3;
+            break;
+        case CLI_CONNECT_FORM_EXCLUSIVE_USER:
+            function = 2;
+            statement = 6;
+            with_user = true;
+            break;
         default: function = 0; break;  // CLI_CONNECT_FORM_CURRENT
     }
     char alias_buf[19];
@@ -313,11 +327,11 @@ int32_t CLI_dynConnect(uint16_t form, const char* alias, const char* user, const
     char password_buf[19];
     int32_t code;
     if (statement != 0 && !copyHostText(alias_buf, sizeof alias_buf, alias)) {
-        refuseCall(sqlca, -1001, "2E000");   // not a valid database alias
+        refuseCall(sqlca, -1001, "2E000");  // not a valid database alias
         code = sqlca->sqlcode;
     } else if (with_user && (!copyHostText(user_buf, sizeof user_buf, user) ||
                              !copyHostText(password_buf, sizeof password_buf, password))) {
-        refuseCall(sqlca, -1046, "28000");   // not a valid user or password
+        refuseCall(sqlca, -1046, "28000");  // not a valid user or password
         code = sqlca->sqlcode;
     } else {
         SQLCA local;

@@ -21,12 +21,12 @@ enum : int { CLI_DYN_CS = 0, CLI_DYN_RR = 1, CLI_DYN_UR = 2, CLI_DYN_RS = 3, CLI
 
 struct cli_dyn_module {
     cli_package_block* package;
-    const char* cursor_tag;      // "CS", ...
+    const char* cursor_tag;  // "CS", ...
     uint32_t isolation;
-    int16_t no_hold_sections;    // sections 1 .. N without hold
-    int16_t hold_sections;       // sections N + 1 .. N + H with hold
+    int16_t no_hold_sections;  // sections 1 .. N without hold
+    int16_t hold_sections;     // sections N + 1 .. N + H with hold
     uint16_t trace_offset;
-    uint8_t close_has_alternate; // every copy but NC
+    uint8_t close_has_alternate;  // every copy but NC
 };
 
 extern const cli_dyn_module cli_dyn_modules[5];
@@ -38,23 +38,23 @@ const cli_dyn_module* CLI_dynModuleFor(uint32_t isolation);
 // ---- Operations of one copy ------------------------------------------------------
 
 int32_t CLI_dynClose(const cli_dyn_module* m, uint16_t section, uint8_t alternate, SQLCA* sqlca);
-int32_t CLI_dynDescribe(const cli_dyn_module* m, uint16_t section, uint8_t async,
-                        cli_sqlda* output, cli_sqlda* input, SQLCA* sqlca);
+int32_t CLI_dynDescribe(const cli_dyn_module* m, uint16_t section, uint8_t async, cli_sqlda* output,
+                        cli_sqlda* input, SQLCA* sqlca);
 int32_t CLI_dynFetch(const cli_dyn_module* m, uint16_t section, uint8_t async, cli_sqlda* output,
                      SQLCA* sqlca);
 int32_t CLI_dynOpen(const cli_dyn_module* m, uint16_t section, uint8_t async, uint8_t still_open,
                     uint8_t alternate, cli_sqlda* input, SQLCA* sqlca);
-int32_t CLI_dynPrepare(const cli_dyn_module* m, uint16_t section, uint8_t async,
-                       cli_sqlda* output, cli_sqlda* input, const char* text, SQLCA* sqlca);
-int32_t CLI_dynExecute(const cli_dyn_module* m, uint16_t section, uint8_t async,
-                       cli_sqlda* input, SQLCA* sqlca);
+int32_t CLI_dynPrepare(const cli_dyn_module* m, uint16_t section, uint8_t async, cli_sqlda* output,
+                       cli_sqlda* input, const char* text, SQLCA* sqlca);
+int32_t CLI_dynExecute(const cli_dyn_module* m, uint16_t section, uint8_t async, cli_sqlda* input,
+                       SQLCA* sqlca);
 int32_t CLI_dynExecImmediate(const cli_dyn_module* m, const char* text, uint8_t async,
                              SQLCA* sqlca);
 // n sub-statements; sub-statement i runs in sections[i] once per entry of
 // lists[i] (counts[i] entries; a null list or entry runs without input).
 int32_t CLI_dynCompound(const cli_dyn_module* m, const uint16_t* sections, uint8_t async,
-                        uint8_t array_input, cli_sqlda* const* const* lists,
-                        const uint32_t* counts, uint16_t n, int32_t atomic, SQLCA* sqlca);
+                        uint8_t array_input, cli_sqlda* const* const* lists, const uint32_t* counts,
+                        uint16_t n, int32_t atomic, SQLCA* sqlca);
 // Kind 0: sections without hold; any other kind: with hold.
 int16_t CLI_dynSectionCount(const cli_dyn_module* m, int16_t kind);
 void CLI_dynSetWcharType(const cli_dyn_module* m, uint8_t value);
@@ -62,23 +62,21 @@ void CLI_dynGetProgramId(const cli_dyn_module* m, cli_program_id* out);
 
 // ---- The named operations of each copy ------------------------------------------------
 
-#define CLI_DYN_DECLARE_COPY(TAG)                                                              \
-    int32_t CLI_dynDescribe##TAG(uint16_t section, uint8_t async, cli_sqlda* output,           \
-                                 cli_sqlda* input, SQLCA* sqlca);                              \
-    int32_t CLI_dynFetch##TAG(uint16_t section, uint8_t async, cli_sqlda* output,              \
-                              SQLCA* sqlca);                                                   \
-    int32_t CLI_dynOpen##TAG(uint16_t section, uint8_t async, uint8_t still_open,              \
-                             uint8_t alternate, cli_sqlda* input, SQLCA* sqlca);               \
-    int32_t CLI_dynPrepare##TAG(uint16_t section, uint8_t async, cli_sqlda* output,            \
-                                cli_sqlda* input, const char* text, SQLCA* sqlca);             \
-    int32_t CLI_dynExecute##TAG(uint16_t section, uint8_t async, cli_sqlda* input,             \
-                                SQLCA* sqlca);                                                 \
-    int32_t CLI_dynExecImmediate##TAG(const char* text, uint8_t async, SQLCA* sqlca);          \
-    int32_t CLI_dynCompound##TAG(const uint16_t* sections, uint8_t async, uint8_t array_input, \
-                                 cli_sqlda* const* const* lists, const uint32_t* counts,       \
-                                 uint16_t n, int32_t atomic, SQLCA* sqlca);                    \
-    int16_t CLI_dynSectionCount##TAG(int16_t kind);                                            \
-    void CLI_dynSetWcharType##TAG(uint8_t value);                                              \
+#define CLI_DYN_DECLARE_COPY(TAG)                                                                 \
+    int32_t CLI_dynDescribe##TAG(uint16_t section, uint8_t async, cli_sqlda* output,              \
+                                 cli_sqlda* input, SQLCA* sqlca);                                 \
+    int32_t CLI_dynFetch##TAG(uint16_t section, uint8_t async, cli_sqlda* output, SQLCA* sqlca);  \
+    int32_t CLI_dynOpen##TAG(uint16_t section, uint8_t async, uint8_t still_open,                 \
+                             uint8_t alternate, cli_sqlda* input, SQLCA* sqlca);                  \
+    int32_t CLI_dynPrepare##TAG(uint16_t section, uint8_t async, cli_sqlda* output,               \
+                                cli_sqlda* input, const char* text, SQLCA* sqlca);                \
+    int32_t CLI_dynExecute##TAG(uint16_t section, uint8_t async, cli_sqlda* input, SQLCA* sqlca); \
+    int32_t CLI_dynExecImmediate##TAG(const char* text, uint8_t async, SQLCA* sqlca);             \
+    int32_t CLI_dynCompound##TAG(const uint16_t* sections, uint8_t async, uint8_t array_input,    \
+                                 cli_sqlda* const* const* lists, const uint32_t* counts,          \
+                                 uint16_t n, int32_t atomic, SQLCA* sqlca);                       \
+    int16_t CLI_dynSectionCount##TAG(int16_t kind);                                               \
+    void CLI_dynSetWcharType##TAG(uint8_t value);                                                 \
     void CLI_dynGetProgramId##TAG(cli_program_id* out);
 
 CLI_DYN_DECLARE_COPY(CS)

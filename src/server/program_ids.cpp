@@ -47,10 +47,9 @@ const cli_package_block cli_package_SQLL96N3 = CLI_PACKAGE(kStoredB, SQLL96N3);
 const cli_package_block* CLI_findPackage(const char* name) {
     if (name == nullptr) return nullptr;
     const cli_package_block* all[] = {
-        &cli_package_SQLL16N3, &cli_package_SQLL26N3, &cli_package_SQLL36N3,
-        &cli_package_SQLL46N3, &cli_package_SQLL56N3, &cli_package_SQLL66N3,
-        &cli_package_SQLLB6N3, &cli_package_SQLL76N3, &cli_package_SQLL86N3,
-        &cli_package_SQLLA6N3, &cli_package_SQLL96N3};
+        &cli_package_SQLL16N3, &cli_package_SQLL26N3, &cli_package_SQLL36N3, &cli_package_SQLL46N3,
+        &cli_package_SQLL56N3, &cli_package_SQLL66N3, &cli_package_SQLLB6N3, &cli_package_SQLL76N3,
+        &cli_package_SQLL86N3, &cli_package_SQLLA6N3, &cli_package_SQLL96N3};
     for (const cli_package_block* block : all) {
         if (std::strlen(name) == 8 && std::memcmp(block->program.package, name, 8) == 0)
             return block;

@@ -16,11 +16,11 @@ struct cli_package_block {
 static_assert(sizeof(cli_package_block) == 56, "program id and runtime-info block");
 
 // Dynamic-statement packages (their wide-character word changes at run time).
-extern cli_package_block cli_package_SQLL16N3;   // CS; CONNECT, COMMIT, ROLLBACK
-extern cli_package_block cli_package_SQLL26N3;   // RR
-extern cli_package_block cli_package_SQLL36N3;   // UR
-extern cli_package_block cli_package_SQLL46N3;   // RS
-extern cli_package_block cli_package_SQLL56N3;   // NC
+extern cli_package_block cli_package_SQLL16N3;  // CS; CONNECT, COMMIT, ROLLBACK
+extern cli_package_block cli_package_SQLL26N3;  // RR
+extern cli_package_block cli_package_SQLL36N3;  // UR
+extern cli_package_block cli_package_SQLL46N3;  // RS
+extern cli_package_block cli_package_SQLL56N3;  // NC
 // Catalog packages, one per server family.
 extern const cli_package_block cli_package_SQLL66N3;
 extern const cli_package_block cli_package_SQLLB6N3;

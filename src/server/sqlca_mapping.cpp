@@ -20,11 +20,12 @@ constexpr uint32_t kTraceCheck = 43;
 
 }  // namespace
 
-#define CLI_LINK_FAMILY(ctx, rc, err)                                                            \
-    {-1024, ctx, rc, err}, {-1224, ctx, rc, err}, {-30020, ctx, rc, err}, {-900, ctx, rc, err},  \
-        {-30080, ctx, rc, err}, {-30081, ctx, rc, err}, {-30070, ctx, rc, err},                  \
-        {-30071, ctx, rc, err}, {-30072, ctx, rc, err}, {-30073, ctx, rc, err},                  \
-        {-30074, ctx, rc, err}
+#define CLI_LINK_FAMILY(ctx, rc, err)                                                           \
+    {-1024, ctx, rc, err}, {-1224, ctx, rc, err}, {-30020, ctx, rc, err}, {-900, ctx, rc, err}, \
+        {-30080, ctx, rc, err}, {-30081, ctx, rc, err}, {-30070, ctx, rc, err},                 \
+        {-30071, ctx, rc, err}, {-30072, ctx, rc, err}, {-30073, ctx, rc, err}, {               \
+        -30074, ctx, rc, err                                                                    \
+    }
 
 const cli_sqlcode_entry cli_sqlcode_map[] = {
     {-612, 1, -1, CLI_ERR_COLUMN_EXISTS},
@@ -153,9 +154,8 @@ bool CLI_firstSqlcaToken(const SQLCA* sqlca, int32_t* out) {
     return true;
 }
 
-int16_t CLI_mapSqlcode(SQLCA* sqlca, int16_t context, uint8_t cancel_flag,
-                       uint8_t ignore_warnings, const uint32_t* tolerated, uint32_t count,
-                       cli_diag_list* diag) {
+int16_t CLI_mapSqlcode(SQLCA* sqlca, int16_t context, uint8_t cancel_flag, uint8_t ignore_warnings,
+                       const uint32_t* tolerated, uint32_t count, cli_diag_list* diag) {
     CLI_traceEntry(CLI_TRC_FRAME, kTraceMap);
     int32_t code = sqlca->sqlcode;
     int16_t result;
@@ -196,7 +196,8 @@ int16_t CLI_mapSqlcode(SQLCA* sqlca, int16_t context, uint8_t cancel_flag,
 uint16_t CLI_postSqlcaWarnings(SQLCA* sqlca, int16_t context, uint8_t ignore_warnings,
                                cli_diag_list* diag) {
     CLI_traceEntry(CLI_TRC_FRAME, kTracePost);
-    if (ignore_warnings != 0) return static_cast<uint16_t>(CLI_traceExit(CLI_TRC_FRAME, kTracePost, 0));
+    if (ignore_warnings != 0)
+        return static_cast<uint16_t>(CLI_traceExit(CLI_TRC_FRAME, kTracePost, 0));
     bool warn = sqlca->sqlcode >= 1;
     if (!warn) {
         for (char flag : sqlca->sqlwarn)
@@ -228,8 +229,14 @@ void CLI_fixWarningSqlcode(SQLCA* sqlca) {
 void CLI_handleSevereSqlcode(int32_t sqlcode, cli_dbc* dbc, SQLCA* sqlca, cli_diag_list* diag) {
     if (dbc == nullptr) return;
     switch (sqlcode) {
-        case -30020: case -30080: case -30081: case -1224:
-        case -1032: case -1024: case -1023: case -900:
+        case -30020:
+        case -30080:
+        case -30081:
+        case -1224:
+        case -1032:
+        case -1024:
+        case -1023:
+        case -900:
             // A kept link (state 8) was given back to the connected count at
             // its disconnect, so only a connected one lowers the count.
             if (dbc->state == CLI_DBC_CONNECTED || dbc->state == CLI_DBC_KEPT_LINK) {
@@ -245,28 +252,23 @@ void CLI_handleSevereSqlcode(int32_t sqlcode, cli_dbc* dbc, SQLCA* sqlca, cli_di
             dbc->driver_query_open = 0;
             CLI_resetConnStatements(dbc, 1, sqlca, diag);
             break;
-        case -805: case -818:
+        case -805:
+        case -818:
             if (dbc->env == nullptr || dbc->env->connect_type != 2) CLI_autoBindPackages(dbc, diag);
             break;
-        case -208:
-            dbc->sqlcode_208_seen = 1;
-            break;
-        default:
-            break;
+        case -208: dbc->sqlcode_208_seen = 1; break;
+        default: break;
     }
 }
 
 namespace {
 
-void clearResultState(cli_stmt* stmt) {
-    stmt->state &= ~(CLI_STATE_RESULT | CLI_STATE_ON_ROW);
-}
+void clearResultState(cli_stmt* stmt) { stmt->state &= ~(CLI_STATE_RESULT | CLI_STATE_ON_ROW); }
 
 void resetToUnprepared(cli_stmt* stmt, cli_dbc* dbc) {
     if (CLI_classInMask(dbc->server_class, CLI_SC_MASK_WS2) && stmt->data_stmt != 0)
         clearResultState(stmt);
-    else
-        stmt->state = CLI_STATE_UNPREPARED;
+    else stmt->state = CLI_STATE_UNPREPARED;
 }
 
 const char* systemSchemaOf(uint32_t server_class) {
@@ -330,13 +332,14 @@ int16_t CLI_checkModuleResult(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag)
     cli_dbc* dbc = stmt->dbc;
     if (code != 0) {
         if (code < 0) CLI_handleSevereSqlcode(code, dbc, sqlca, diag);
-        int16_t mapped = CLI_mapSqlcode(sqlca, CLI_CTX_ANY, stmt->cancel_requested,
-                                        dbc->ignore_warnings, dbc->warning_list,
-                                        dbc->warning_count, diag);
-        if (mapped != 0) return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceCheck, mapped));
+        int16_t mapped =
+            CLI_mapSqlcode(sqlca, CLI_CTX_ANY, stmt->cancel_requested, dbc->ignore_warnings,
+                           dbc->warning_list, dbc->warning_count, diag);
+        if (mapped != 0)
+            return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceCheck, mapped));
     }
-    int16_t result = static_cast<int16_t>(
-        CLI_postSqlcaWarnings(sqlca, CLI_CTX_ANY, dbc->ignore_warnings, diag));
+    int16_t result =
+        static_cast<int16_t>(CLI_postSqlcaWarnings(sqlca, CLI_CTX_ANY, dbc->ignore_warnings, diag));
     return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceCheck, result));
 }
 

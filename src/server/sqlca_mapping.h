@@ -18,7 +18,7 @@ constexpr int16_t CLI_CTX_ROLLBACK = 17;
 
 struct cli_sqlcode_entry {
     int32_t sqlcode;
-    int16_t context;       // 0 and -1 match any context
+    int16_t context;  // 0 and -1 match any context
     int16_t return_code;
     int16_t driver_error;  // 0: record nothing
 };
@@ -33,9 +33,8 @@ bool CLI_firstSqlcaToken(const SQLCA* sqlca, int32_t* out);
 // and nothing recorded with IgnoreWarnings), else -1; then the table row's
 // return code and record (S1008 for -952 with the cancel flag), or a record
 // under the SQLCA's own SQLSTATE when no row matches.
-int16_t CLI_mapSqlcode(SQLCA* sqlca, int16_t context, uint8_t cancel_flag,
-                       uint8_t ignore_warnings, const uint32_t* tolerated, uint32_t count,
-                       cli_diag_list* diag);
+int16_t CLI_mapSqlcode(SQLCA* sqlca, int16_t context, uint8_t cancel_flag, uint8_t ignore_warnings,
+                       const uint32_t* tolerated, uint32_t count, cli_diag_list* diag);
 
 // Records a warning when sqlcode > 0 or an sqlwarn flag is set (unless
 // IgnoreWarnings): 1 when one was handled, else 0.

@@ -6,13 +6,13 @@
 
 #include "connect/server_class.h"
 #include "exec/sqlda.h"
+#include "frame/allocation.h"
 #include "frame/diagnostics.h"
 #include "frame/handle_tables.h"
+#include "frame/release.h"
 #include "frame/svc_trace.h"
 #include "server/auto_bind.h"
 #include "server/dynamic_modules.h"
-#include "frame/allocation.h"
-#include "frame/release.h"
 #include "server/provisional_workers.h"
 #include "server/runtime_calls.h"
 #include "server/sqlca_mapping.h"
@@ -49,7 +49,8 @@ uint16_t sectionOf(const cli_stmt* stmt) {
 // The input SQLDA of the current parameter row, when the statement passes one.
 cli_sqlda* rowInput(const cli_stmt* stmt) {
     if (stmt->markers <= 0 || stmt->markers_copy != 0) return nullptr;
-    if (stmt->row_sqldas.slots == nullptr || stmt->current_row >= static_cast<uint32_t>(stmt->row_sqldas.used))
+    if (stmt->row_sqldas.slots == nullptr ||
+        stmt->current_row >= static_cast<uint32_t>(stmt->row_sqldas.used))
         return nullptr;
     return static_cast<cli_sqlda*>(stmt->row_sqldas.slots[stmt->current_row]);
 }
@@ -110,8 +111,7 @@ void setRowNumber(cli_stmt* stmt, SQLULEN value) {
 void setExecuteRowCount(cli_stmt* stmt, const SQLCA* sqlca) {
     if (CLI_isDataChangeKind(stmt->stmt_kind))
         stmt->row_count = sqlca->sqlcode >= 0 ? sqlca->sqlerrd[2] : -1;
-    else if (sqlca->sqlcode >= 0)
-        stmt->row_count = -1;
+    else if (sqlca->sqlcode >= 0) stmt->row_count = -1;
 }
 
 // The output and input SQLDAs that PREPARE and DESCRIBE pass.
@@ -149,8 +149,9 @@ int16_t openWork(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) {
         setRowNumber(stmt, stmt->current_row + 1);
         stmt->fetch_used = 0;
         stmt->rowset_fetch_used = 0;
-        int32_t code = CLI_dynOpen(m, sectionOf(stmt), stmt->options.async_enable,
-                                   stmt->cursor_open, stmt->options.alt_runtime_calls, input, sqlca);
+        int32_t code =
+            CLI_dynOpen(m, sectionOf(stmt), stmt->options.async_enable, stmt->cursor_open,
+                        stmt->options.alt_runtime_calls, input, sqlca);
         if (paramRetryApplies(stmt, code)) return paramDescribeRetry(stmt, sqlca, diag, openWork);
         CLI_fixWarningSqlcode(sqlca);
         code = sqlca->sqlcode;
@@ -188,7 +189,8 @@ int16_t closeWork(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) {
     cli_dbc* dbc = stmt->dbc;
     int16_t rc = CLI_setCurrentConnection(dbc, diag);
     if (rc != 0) return rc;
-    int32_t code = CLI_dynClose(moduleOf(stmt), sectionOf(stmt), stmt->options.alt_runtime_calls, sqlca);
+    int32_t code =
+        CLI_dynClose(moduleOf(stmt), sectionOf(stmt), stmt->options.alt_runtime_calls, sqlca);
     if (code == 0 || code == -501 || code == -514) {
         stmt->cursor_open = 0;
         return postWarnings(dbc, sqlca, CLI_CTX_ANY, diag);
@@ -267,7 +269,8 @@ int16_t executeArrayCompound(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) 
     // One input SQLDA pointer per row; rows the table does not hold run
     // without input.
     std::vector<cli_sqlda*> row_inputs(rows, nullptr);
-    bool with_inputs = stmt->markers > 0 && stmt->markers_copy == 0 && stmt->row_sqldas.slots != nullptr;
+    bool with_inputs =
+        stmt->markers > 0 && stmt->markers_copy == 0 && stmt->row_sqldas.slots != nullptr;
     if (with_inputs) {
         for (uint32_t j = 0; j < rows && j < static_cast<uint32_t>(stmt->row_sqldas.used); ++j)
             row_inputs[j] = static_cast<cli_sqlda*>(stmt->row_sqldas.slots[j]);
@@ -297,8 +300,7 @@ int16_t executeArrayCompound(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) 
     }
     if (CLI_isDataChangeKind(stmt->stmt_kind))
         stmt->row_count = (code >= 0 || code == -1339) ? sqlca->sqlerrd[2] : -1;
-    else if (code >= 0)
-        stmt->row_count = -1;
+    else if (code >= 0) stmt->row_count = -1;
     if (code == 100) {
         // Every row ran and none changed anything.
         setRowNumber(stmt, rows);
@@ -323,7 +325,8 @@ int16_t executeArrayCompound(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) 
 
 int16_t executeArrayWork(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) {
     uint32_t server_class = stmt->dbc->server_class;
-    if (server_class == CLI_SC_WS_A1 || server_class == CLI_SC_WS_C || server_class == CLI_SC_WS_A12)
+    if (server_class == CLI_SC_WS_A1 || server_class == CLI_SC_WS_C ||
+        server_class == CLI_SC_WS_A12)
         return executeRowByRow(stmt, sqlca, diag);
     return executeArrayCompound(stmt, sqlca, diag);
 }
@@ -379,7 +382,8 @@ int16_t prepareWork(cli_stmt* stmt, char* text, SQLCA* sqlca, cli_diag_list* dia
         break;
     }
     if (code != 0) {
-        if (code < 0 && recoverSevere(dbc, sqlca, diag)) return prepareWork(stmt, text, sqlca, diag);
+        if (code < 0 && recoverSevere(dbc, sqlca, diag))
+            return prepareWork(stmt, text, sqlca, diag);
         int16_t mapped = mapOutcome(stmt, sqlca, stmt->stmt_kind, diag);
         if (mapped != 0) return mapped;
         if ((code == 237 || code == 238 || code == 239) && output != nullptr)
@@ -388,8 +392,7 @@ int16_t prepareWork(cli_stmt* stmt, char* text, SQLCA* sqlca, cli_diag_list* dia
     if (input != nullptr && stmt->markers > 0) {
         if (dbc->describe_param != 0 && dbc->deferred_prepare == 0 && input->sqld == 0)
             dbc->describe_param = 0;
-        else if (input->sqld > 0)
-            stmt->input_described = 1;
+        else if (input->sqld > 0) stmt->input_described = 1;
     }
     if (dbc->estimate != 0 && dbc->estimate < static_cast<uint32_t>(sqlca->sqlerrd[3]) &&
         dbc->quiet_window != nullptr && stmt->stmt_kind == CLI_STMT_SELECT) {
@@ -431,7 +434,8 @@ int16_t describeWork(cli_stmt* stmt, uint32_t mode, cli_diag_list* diag) {
     SQLCA* sqlca = &stmt->sqlca;
     cli_sqlda* output = (mode & 2) != 0 ? describeOutput(stmt) : nullptr;
     cli_sqlda* input = (mode & 1) != 0 ? describeInput(stmt) : nullptr;
-    CLI_dynDescribe(moduleOf(stmt), sectionOf(stmt), stmt->options.async_enable, output, input, sqlca);
+    CLI_dynDescribe(moduleOf(stmt), sectionOf(stmt), stmt->options.async_enable, output, input,
+                    sqlca);
     CLI_fixWarningSqlcode(sqlca);
     int32_t code = sqlca->sqlcode;
     if (code == 16) return 2;
@@ -465,8 +469,8 @@ int16_t CLI_setCurrentConnection(cli_dbc* dbc, cli_diag_list* diag) {
         cli_current_connection = dbc->handle;
         return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceSetCurrent, 0));
     }
-    int32_t code = CLI_esqlSetConnection(dbc->data_source != nullptr ? dbc->data_source : "",
-                                         &dbc->sqlca);
+    int32_t code =
+        CLI_esqlSetConnection(dbc->data_source != nullptr ? dbc->data_source : "", &dbc->sqlca);
     if (code == 0) {
         cli_current_connection = dbc->handle;
         return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceSetCurrent, 0));
@@ -474,36 +478,42 @@ int16_t CLI_setCurrentConnection(cli_dbc* dbc, cli_diag_list* diag) {
     int16_t mapped = CLI_mapSqlcode(&dbc->sqlca, CLI_CTX_CONNECT, 0, dbc->ignore_warnings,
                                     dbc->warning_list, dbc->warning_count, &dbc->diag);
     if (mapped == 0) cli_current_connection = dbc->handle;
-    return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceSetCurrent, mapped < 0 ? -1 : 0));
+    return static_cast<int16_t>(
+        CLI_traceExit(CLI_TRC_FRAME, kTraceSetCurrent, mapped < 0 ? -1 : 0));
 }
 
 int16_t CLI_executeSection(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) {
     CLI_traceEntry(CLI_TRC_FRAME, kTraceOpen);
-    return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceOpen, openWork(stmt, sqlca, diag)));
+    return static_cast<int16_t>(
+        CLI_traceExit(CLI_TRC_FRAME, kTraceOpen, openWork(stmt, sqlca, diag)));
 }
 
 int16_t CLI_closeSection(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) {
     CLI_traceEntry(CLI_TRC_FRAME, kTraceClose);
-    return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceClose, closeWork(stmt, sqlca, diag)));
+    return static_cast<int16_t>(
+        CLI_traceExit(CLI_TRC_FRAME, kTraceClose, closeWork(stmt, sqlca, diag)));
 }
 
 int16_t CLI_sectionExecute(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) {
     CLI_traceEntry(CLI_TRC_FRAME, kTraceExecute);
-    return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceExecute, executeWork(stmt, sqlca, diag)));
+    return static_cast<int16_t>(
+        CLI_traceExit(CLI_TRC_FRAME, kTraceExecute, executeWork(stmt, sqlca, diag)));
 }
 
 int16_t CLI_sectionExecuteArray(cli_stmt* stmt, uint8_t row_by_row, SQLCA* sqlca,
                                 cli_diag_list* diag) {
     CLI_traceEntry(CLI_TRC_FRAME, kTraceArray);
     uint8_t async = stmt->options.async_enable;
-    int16_t rc = row_by_row != 0 ? executeRowByRow(stmt, sqlca, diag) : executeArrayWork(stmt, sqlca, diag);
+    int16_t rc =
+        row_by_row != 0 ? executeRowByRow(stmt, sqlca, diag) : executeArrayWork(stmt, sqlca, diag);
     stmt->options.async_enable = async;
     return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceArray, rc));
 }
 
 int16_t CLI_sectionFetch(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) {
     CLI_traceEntry(CLI_TRC_FRAME, kTraceFetch);
-    return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceFetch, fetchWork(stmt, sqlca, diag)));
+    return static_cast<int16_t>(
+        CLI_traceExit(CLI_TRC_FRAME, kTraceFetch, fetchWork(stmt, sqlca, diag)));
 }
 
 int16_t CLI_sectionPrepare(cli_stmt* stmt, char* text, SQLCA* sqlca, cli_diag_list* diag) {
@@ -514,8 +524,8 @@ int16_t CLI_sectionPrepare(cli_stmt* stmt, char* text, SQLCA* sqlca, cli_diag_li
 
 int16_t CLI_sectionExecImmediate(cli_stmt* stmt, char* text, SQLCA* sqlca, cli_diag_list* diag) {
     CLI_traceEntry(CLI_TRC_FRAME, kTraceExecImmediate);
-    return static_cast<int16_t>(
-        CLI_traceExit(CLI_TRC_FRAME, kTraceExecImmediate, execImmediateWork(stmt, text, sqlca, diag)));
+    return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceExecImmediate,
+                                              execImmediateWork(stmt, text, sqlca, diag)));
 }
 
 int16_t CLI_sectionDescribe(cli_stmt* stmt, uint32_t mode, SQLCA* sqlca, cli_diag_list* diag) {
@@ -562,21 +572,25 @@ int16_t rollbackWork(cli_dbc* dbc, SQLCA* sqlca, cli_diag_list* diag) {
 
 int16_t CLI_commitWork(cli_dbc* dbc, SQLCA* sqlca, cli_diag_list* diag) {
     CLI_traceEntry(CLI_TRC_FRAME, kTraceCommit);
-    return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceCommit, commitWork(dbc, sqlca, diag)));
+    return static_cast<int16_t>(
+        CLI_traceExit(CLI_TRC_FRAME, kTraceCommit, commitWork(dbc, sqlca, diag)));
 }
 
 int16_t CLI_rollbackWork(cli_dbc* dbc, SQLCA* sqlca, cli_diag_list* diag) {
     CLI_traceEntry(CLI_TRC_FRAME, kTraceRollback);
-    return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceRollback, rollbackWork(dbc, sqlca, diag)));
+    return static_cast<int16_t>(
+        CLI_traceExit(CLI_TRC_FRAME, kTraceRollback, rollbackWork(dbc, sqlca, diag)));
 }
 
 int16_t CLI_setConnTransactionFlag(uint8_t value, cli_diag_list* diag) {
     CLI_traceEntry(CLI_TRC_WORKER, kTraceTransactionFlag);
     cli_handle_table* table = nullptr;
     CLI_getHandleTable(CLI_HANDLE_DBC, &table);
-    if (table == nullptr) return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceTransactionFlag, 0));
+    if (table == nullptr)
+        return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceTransactionFlag, 0));
     int rc = CLI_lockHandleTables();
-    if (rc != 0) return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceTransactionFlag, rc));
+    if (rc != 0)
+        return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceTransactionFlag, rc));
     for (int32_t i = 0; table->slots != nullptr && i < table->capacity; ++i) {
         cli_dbc* dbc = static_cast<cli_dbc*>(table->slots[i]);
         if (dbc != nullptr && dbc->state == CLI_DBC_CONNECTED) dbc->uow_open = value;

@@ -3,11 +3,11 @@
 
 #include <cstring>
 
+#include "frame/allocation.h"
 #include "frame/diagnostics.h"
+#include "frame/release.h"
 #include "frame/svc_trace.h"
 #include "server/program_ids.h"
-#include "frame/allocation.h"
-#include "frame/release.h"
 #include "server/provisional_workers.h"
 #include "server/runtime_calls.h"
 #include "server/sqlca_mapping.h"
@@ -101,8 +101,8 @@ int16_t runInternalText(cli_dbc* dbc, const char* text, SQLCA* sqlca, SQLCA* dro
 }
 
 bool isNameByte(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '$' || c == '#' || c == '@' || c >= 0x80;
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '$' || c == '#' || c == '@' || c >= 0x80;
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -154,7 +154,8 @@ int16_t CLI_esqlLocatorLength(cli_stmt* stmt, uint32_t locator, int32_t* length,
         return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceLocatorLength, -1));
     }
     int16_t rc = CLI_setCurrentConnection(dbc, diag);
-    if (rc != 0) return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceLocatorLength, rc));
+    if (rc != 0)
+        return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceLocatorLength, rc));
     for (;;) {
         uint32_t locator_value = locator;
         int32_t value = 0;
@@ -165,10 +166,12 @@ int16_t CLI_esqlLocatorLength(cli_stmt* stmt, uint32_t locator, int32_t* length,
         rt_host_var output = CLI_hostVar(CLI_SQLDA_INTEGER + 1, 4, &value, &indicator);
         setHostList(CLI_LIST_INPUT, statement, &input, 1);
         setHostList(CLI_LIST_OUTPUT, static_cast<uint16_t>(statement + 1), &output, 1);
-        CLI_finishRuntimeCall(CLI_RT_EXECUTE, section, CLI_LIST_INPUT, CLI_LIST_OUTPUT, &local, sqlca);
+        CLI_finishRuntimeCall(CLI_RT_EXECUTE, section, CLI_LIST_INPUT, CLI_LIST_OUTPUT, &local,
+                              sqlca);
         if (severeRetry(dbc, sqlca, diag)) continue;
         int16_t mapped = mapStatic(dbc, sqlca, 18, stmt->cancel_requested, diag);
-        if (mapped != 0) return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceLocatorLength, mapped));
+        if (mapped != 0)
+            return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceLocatorLength, mapped));
         if (length != nullptr) *length = indicator == -1 ? -1 : value;
         return static_cast<int16_t>(
             CLI_traceExit(CLI_TRC_WORKER, kTraceLocatorLength, warnStatic(dbc, sqlca, 18, diag)));
@@ -179,10 +182,12 @@ int16_t CLI_esqlFreeLocator(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) {
     CLI_traceEntry(CLI_TRC_FRAME, kTraceFreeLocator);
     cli_dbc* dbc = stmt->dbc;
     cli_sqlda* row = nullptr;
-    if (stmt->row_sqldas.slots != nullptr && stmt->current_row < static_cast<uint32_t>(stmt->row_sqldas.used))
+    if (stmt->row_sqldas.slots != nullptr &&
+        stmt->current_row < static_cast<uint32_t>(stmt->row_sqldas.used))
         row = static_cast<cli_sqlda*>(stmt->row_sqldas.slots[stmt->current_row]);
-    int16_t type = row != nullptr && row->sqld > 0 ? static_cast<int16_t>(row->sqlvar[0].sqltype & ~1) : 0;
-    uint16_t statement = type == CLI_SQLDA_BLOB_LOCATOR    ? 7
+    int16_t type =
+        row != nullptr && row->sqld > 0 ? static_cast<int16_t>(row->sqlvar[0].sqltype & ~1) : 0;
+    uint16_t statement = type == CLI_SQLDA_BLOB_LOCATOR     ? 7
                          : type == CLI_SQLDA_CLOB_LOCATOR   ? 8
                          : type == CLI_SQLDA_DBCLOB_LOCATOR ? 9
                                                             : 0;
@@ -202,9 +207,10 @@ int16_t CLI_esqlFreeLocator(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) {
         CLI_finishRuntimeCall(CLI_RT_FREE_LOCATOR, 0, CLI_LIST_INPUT, 0, &local, sqlca);
         if (severeRetry(dbc, sqlca, diag)) continue;
         int16_t mapped = mapStatic(dbc, sqlca, stmt->stmt_kind, stmt->cancel_requested, diag);
-        if (mapped != 0) return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceFreeLocator, mapped));
-        return static_cast<int16_t>(
-            CLI_traceExit(CLI_TRC_FRAME, kTraceFreeLocator, warnStatic(dbc, sqlca, stmt->stmt_kind, diag)));
+        if (mapped != 0)
+            return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceFreeLocator, mapped));
+        return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceFreeLocator,
+                                                  warnStatic(dbc, sqlca, stmt->stmt_kind, diag)));
     }
 }
 
@@ -216,8 +222,9 @@ int16_t CLI_setExplainMode(cli_dbc* dbc, uint32_t mode, SQLCA* sqlca, cli_diag_l
     for (;;) {
         SQLCA local;
         startStaticCall(&local);
-        CLI_finishRuntimeCall(CLI_RT_EXECUTE, (mode & 1) != 0 ? kSectionExplainOn : kSectionExplainOff,
-                              0, 0, &local, sqlca);
+        CLI_finishRuntimeCall(CLI_RT_EXECUTE,
+                              (mode & 1) != 0 ? kSectionExplainOn : kSectionExplainOff, 0, 0,
+                              &local, sqlca);
         if (severeRetry(dbc, sqlca, diag)) continue;
         result = mapStatic(dbc, sqlca, CLI_CTX_ANY, 0, diag);
         if (result == 0) result = warnStatic(dbc, sqlca, CLI_CTX_ANY, diag);
@@ -225,7 +232,8 @@ int16_t CLI_setExplainMode(cli_dbc* dbc, uint32_t mode, SQLCA* sqlca, cli_diag_l
     }
     if (result < 0 || dbc->server_extended == 0)
         return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceExplain, result));
-    const char* text = (mode & 2) != 0 ? "SET CURRENT EXPLAIN MODE = YES" : "SET CURRENT EXPLAIN MODE = NO";
+    const char* text =
+        (mode & 2) != 0 ? "SET CURRENT EXPLAIN MODE = YES" : "SET CURRENT EXPLAIN MODE = NO";
     int16_t text_rc = runInternalText(dbc, text, sqlca, sqlca, diag);
     if (text_rc != 0) result = text_rc;
     return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceExplain, result));
@@ -241,12 +249,14 @@ int16_t CLI_setOptimizationLevel(cli_dbc* dbc, int32_t level, SQLCA* sqlca, cli_
         startStaticCall(&local);
         rt_host_var input = CLI_hostVar(CLI_SQLDA_INTEGER, 4, &value);
         setHostList(CLI_LIST_INPUT, kStatementOptimization, &input, 1);
-        CLI_finishRuntimeCall(CLI_RT_EXECUTE, kSectionOptimization, CLI_LIST_INPUT, 0, &local, sqlca);
+        CLI_finishRuntimeCall(CLI_RT_EXECUTE, kSectionOptimization, CLI_LIST_INPUT, 0, &local,
+                              sqlca);
         if (severeRetry(dbc, sqlca, diag)) continue;
         int16_t mapped = mapStatic(dbc, sqlca, CLI_CTX_ANY, 0, diag);
-        if (mapped != 0) return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceOptimization, mapped));
-        return static_cast<int16_t>(
-            CLI_traceExit(CLI_TRC_WORKER, kTraceOptimization, warnStatic(dbc, sqlca, CLI_CTX_ANY, diag)));
+        if (mapped != 0)
+            return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceOptimization, mapped));
+        return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceOptimization,
+                                                  warnStatic(dbc, sqlca, CLI_CTX_ANY, diag)));
     }
 }
 
@@ -291,7 +301,8 @@ bool CLI_buildFunctionPathStatement(const char* path, std::string* out) {
             while (i < source.size() && source[i] != ',') ++i;
             std::string words[3];
             int count = 0;
-            if (!splitWords(source.substr(start, i - start), words, &count) || count == 0) return false;
+            if (!splitWords(source.substr(start, i - start), words, &count) || count == 0)
+                return false;
             std::string w0 = upperAscii(words[0]);
             std::string w1 = count > 1 ? upperAscii(words[1]) : "";
             if (count == 2 && w0 == "SYSTEM" && w1 == "PATH") {
@@ -341,7 +352,8 @@ int16_t CLI_reassignSections(cli_stmt* stmt, cli_sqlda* replaced, cli_diag_list*
     if (rtGetSectionList(&list) != 0) return 0;
     for (rt_section_list* block = list; block != nullptr; block = block->next) {
         for (uint32_t i = 0; i < block->count; ++i) {
-            for (rt_section_record* record = block->chains[i]; record != nullptr; record = record->next) {
+            for (rt_section_record* record = block->chains[i]; record != nullptr;
+                 record = record->next) {
                 if (record->sqlda == replaced) record->sqlda = dbc->conn_sqlda;
             }
         }

@@ -37,6 +37,5 @@ constexpr int16_t CLI_STMT_END_COMPOUND = 28;
 // Kinds whose EXECUTE reports the rows it changed in sqlerrd[2].
 constexpr bool CLI_isDataChangeKind(int16_t kind) {
     return kind == CLI_STMT_DELETE || kind == CLI_STMT_DELETE_POSITIONED ||
-           kind == CLI_STMT_INSERT || kind == CLI_STMT_UPDATE ||
-           kind == CLI_STMT_UPDATE_POSITIONED;
+           kind == CLI_STMT_INSERT || kind == CLI_STMT_UPDATE || kind == CLI_STMT_UPDATE_POSITIONED;
 }

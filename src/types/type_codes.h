@@ -17,27 +17,27 @@
 // odd, nullable twin.
 constexpr int16_t CLI_SQLDA_NULLABLE = 1;
 
-constexpr int16_t CLI_SQLDA_DATE = 384;            // "yyyy-mm-dd"
-constexpr int16_t CLI_SQLDA_TIME = 388;            // "hh.mm.ss"
-constexpr int16_t CLI_SQLDA_TIMESTAMP = 392;       // "yyyy-mm-dd-hh.mm.ss.nnnnnn"
-constexpr int16_t CLI_SQLDA_BLOB = 404;            // length in the extended variable
+constexpr int16_t CLI_SQLDA_DATE = 384;       // "yyyy-mm-dd"
+constexpr int16_t CLI_SQLDA_TIME = 388;       // "hh.mm.ss"
+constexpr int16_t CLI_SQLDA_TIMESTAMP = 392;  // "yyyy-mm-dd-hh.mm.ss.nnnnnn"
+constexpr int16_t CLI_SQLDA_BLOB = 404;       // length in the extended variable
 constexpr int16_t CLI_SQLDA_CLOB = 408;
 constexpr int16_t CLI_SQLDA_DBCLOB = 412;
-constexpr int16_t CLI_SQLDA_VARCHAR = 448;         // 2-byte length, then the bytes
-constexpr int16_t CLI_SQLDA_CHAR = 452;            // fixed-length bytes
-constexpr int16_t CLI_SQLDA_LONGVARCHAR = 456;     // 2-byte length, then the bytes
-constexpr int16_t CLI_SQLDA_CSTRING = 460;         // NUL-terminated (static host variables)
-constexpr int16_t CLI_SQLDA_VARGRAPHIC = 464;      // 2-byte length in characters
-constexpr int16_t CLI_SQLDA_GRAPHIC = 468;         // fixed-length double-byte characters
+constexpr int16_t CLI_SQLDA_VARCHAR = 448;      // 2-byte length, then the bytes
+constexpr int16_t CLI_SQLDA_CHAR = 452;         // fixed-length bytes
+constexpr int16_t CLI_SQLDA_LONGVARCHAR = 456;  // 2-byte length, then the bytes
+constexpr int16_t CLI_SQLDA_CSTRING = 460;      // NUL-terminated (static host variables)
+constexpr int16_t CLI_SQLDA_VARGRAPHIC = 464;   // 2-byte length in characters
+constexpr int16_t CLI_SQLDA_GRAPHIC = 468;      // fixed-length double-byte characters
 constexpr int16_t CLI_SQLDA_LONGVARGRAPHIC = 472;
-constexpr int16_t CLI_SQLDA_FLOAT = 480;           // 8-byte IEEE (REAL values too)
-constexpr int16_t CLI_SQLDA_DECIMAL = 484;         // packed; length = precision | scale << 8
+constexpr int16_t CLI_SQLDA_FLOAT = 480;    // 8-byte IEEE (REAL values too)
+constexpr int16_t CLI_SQLDA_DECIMAL = 484;  // packed; length = precision | scale << 8
 constexpr int16_t CLI_SQLDA_INTEGER = 496;
 constexpr int16_t CLI_SQLDA_SMALLINT = 500;
-constexpr int16_t CLI_SQLDA_BLOB_FILE = 804;       // data points at a cli_file_ref
+constexpr int16_t CLI_SQLDA_BLOB_FILE = 804;  // data points at a cli_file_ref
 constexpr int16_t CLI_SQLDA_CLOB_FILE = 808;
 constexpr int16_t CLI_SQLDA_DBCLOB_FILE = 812;
-constexpr int16_t CLI_SQLDA_BLOB_LOCATOR = 960;    // unsigned 32-bit locator
+constexpr int16_t CLI_SQLDA_BLOB_LOCATOR = 960;  // unsigned 32-bit locator
 constexpr int16_t CLI_SQLDA_CLOB_LOCATOR = 964;
 constexpr int16_t CLI_SQLDA_DBCLOB_LOCATOR = 968;
 
@@ -76,25 +76,25 @@ static_assert(offsetof(TIMESTAMP_STRUCT, fraction) == 12, "timestamp fraction");
 
 // ---- Character-type lookups ----------------------------------------------------
 // Kinds of CLI_lookupCharTypeMapping.
-constexpr int16_t CLI_CHAR_LOOKUP_BY_SQLDA = 1;        // SQLDA type -> SQL type
-constexpr int16_t CLI_CHAR_LOOKUP_C_TO_SQLDA = 3;      // C type and length -> SQLDA type
-constexpr int16_t CLI_CHAR_LOOKUP_C_TO_SQL = 4;        // C type and length -> SQL type
-constexpr int16_t CLI_CHAR_LOOKUP_SQL_TO_SQLDA = 5;    // SQL type -> SQLDA type
+constexpr int16_t CLI_CHAR_LOOKUP_BY_SQLDA = 1;      // SQLDA type -> SQL type
+constexpr int16_t CLI_CHAR_LOOKUP_C_TO_SQLDA = 3;    // C type and length -> SQLDA type
+constexpr int16_t CLI_CHAR_LOOKUP_C_TO_SQL = 4;      // C type and length -> SQL type
+constexpr int16_t CLI_CHAR_LOOKUP_SQL_TO_SQLDA = 5;  // SQL type -> SQLDA type
 
 // ---- Older SQL type codes -------------------------------------------------------
 // Codes of earlier releases, folded wherever an application names an SQL
 // type: -8, -9, -10 to the graphic types, 30 and 40 to BLOB and CLOB.
 constexpr int16_t CLI_foldOldSqlType(int16_t sql_type) {
     switch (sql_type) {
-    case -8: return SQL_GRAPHIC;
-    case -9: return SQL_VARGRAPHIC;
-    case -10: return SQL_LONGVARGRAPHIC;
-    case 30: return SQL_BLOB;
-    case 40: return SQL_CLOB;
-    default: return sql_type;
+        case -8: return SQL_GRAPHIC;
+        case -9: return SQL_VARGRAPHIC;
+        case -10: return SQL_LONGVARGRAPHIC;
+        case 30: return SQL_BLOB;
+        case 40: return SQL_CLOB;
+        default: return sql_type;
     }
 }
 
 // ---- Conversion directions -----------------------------------------------------
-constexpr int16_t CLI_CONV_TO_SQL = 4;     // parameters
-constexpr int16_t CLI_CONV_TO_C = 6;       // fetch and get-data
+constexpr int16_t CLI_CONV_TO_SQL = 4;  // parameters
+constexpr int16_t CLI_CONV_TO_C = 6;    // fetch and get-data

@@ -16,14 +16,14 @@
 
 // One row of a character-type table; a row whose C type is 0 ends it.
 struct cli_char_type_map {
-    int16_t c_type;          // SQL_C_CHAR, SQL_C_DBCHAR or SQL_C_BINARY
+    int16_t c_type;  // SQL_C_CHAR, SQL_C_DBCHAR or SQL_C_BINARY
     int16_t sql_type;
-    int16_t sqlda_type;      // not nullable
-    uint8_t bounded;         // the length bounds apply to lookups by C type
-    int32_t min_length;      // bytes; double-byte characters for graphic rows
+    int16_t sqlda_type;  // not nullable
+    uint8_t bounded;     // the length bounds apply to lookups by C type
+    int32_t min_length;  // bytes; double-byte characters for graphic rows
     int32_t max_length;
     uint8_t varying;
-    uint8_t bit_data_rule;   // for bit data a lookup by SQLDA type takes only the binary row
+    uint8_t bit_data_rule;  // for bit data a lookup by SQLDA type takes only the binary row
 };
 
 // Workstation classes and the default class.
@@ -39,9 +39,8 @@ extern const cli_char_type_map cli_char_types_midrange[];
 const cli_char_type_map* CLI_charTypeTableFor(uint32_t server_class);
 
 // C type to SQLDA type; character C types by the character table and length.
-int16_t CLI_mapCTypeToSqldaType(int16_t c_type, int16_t* out, int32_t length,
-                                uint32_t server_class, uint32_t codepage_flag,
-                                cli_diag_list* diag);
+int16_t CLI_mapCTypeToSqldaType(int16_t c_type, int16_t* out, int32_t length, uint32_t server_class,
+                                uint32_t codepage_flag, cli_diag_list* diag);
 
 // SQL type to SQLDA type; character-family types by the table, no length bound.
 int16_t CLI_mapSqlTypeToSqldaType(int16_t sql_type, int16_t* out, int32_t length,
@@ -55,14 +54,12 @@ int16_t CLI_mapSqldaTypeToSqlType(int16_t sqlda_type, int16_t* out, int32_t leng
                                   cli_diag_list* diag);
 
 // C type to the SQL type it stands for; character C types by the table and length.
-int16_t CLI_getSqlTypeOfCType(int16_t c_type, int16_t* out, int32_t length,
-                              uint32_t server_class, uint32_t codepage_flag,
-                              cli_diag_list* diag);
+int16_t CLI_getSqlTypeOfCType(int16_t c_type, int16_t* out, int32_t length, uint32_t server_class,
+                              uint32_t codepage_flag, cli_diag_list* diag);
 
 // SQL type to its default C type; only code, out and the list are used.
-int16_t CLI_getDefaultCType(int16_t sql_type, int16_t* out, int32_t length,
-                            uint32_t server_class, uint32_t codepage_flag,
-                            cli_diag_list* diag);
+int16_t CLI_getDefaultCType(int16_t sql_type, int16_t* out, int32_t length, uint32_t server_class,
+                            uint32_t codepage_flag, cli_diag_list* diag);
 
 // The character-type lookup of kind CLI_CHAR_LOOKUP_*: the first row of the
 // class's table that matches answers (SQL type for kinds 1 and 4, SQLDA type

@@ -13,23 +13,23 @@
 constexpr int16_t CLI_TYPE_INFO_NULL = -1;
 
 struct cli_type_info {
-    int16_t sql_type;               // 0 ends the table
+    int16_t sql_type;  // 0 ends the table
     uint32_t class_mask;
     const char* type_name;
     int16_t data_type;
     int32_t column_size;
-    const char* literal_prefix;     // null = SQL NULL
+    const char* literal_prefix;  // null = SQL NULL
     const char* literal_suffix;
     const char* create_params;
     int16_t nullable;
     int16_t case_sensitive;
     int16_t searchable;
-    int16_t unsigned_attribute;     // -1 = SQL NULL
+    int16_t unsigned_attribute;  // -1 = SQL NULL
     int16_t fixed_prec_scale;
-    int16_t auto_increment;         // -1 = SQL NULL
+    int16_t auto_increment;  // -1 = SQL NULL
     const char* local_type_name;
-    int16_t minimum_scale;          // -1 = SQL NULL
-    int16_t maximum_scale;          // -1 = SQL NULL
+    int16_t minimum_scale;  // -1 = SQL NULL
+    int16_t maximum_scale;  // -1 = SQL NULL
 };
 
 // The 46 rows and the end row.

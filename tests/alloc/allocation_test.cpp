@@ -120,9 +120,9 @@ TEST_P(AllocTest, AFreshConnectionHasItsDefaults) {
     EXPECT_NE(dbc->internal_sql_buffer, nullptr);
     EXPECT_NE(dbc->conn_sqlda, nullptr);
     EXPECT_EQ(dbc->stmt_list.capacity, 100);
-    EXPECT_EQ(dbc->entry_latch != nullptr && dbc->call_latch != nullptr &&
-                  dbc->cancel_latch != nullptr,
-              GetParam());
+    EXPECT_EQ(
+        dbc->entry_latch != nullptr && dbc->call_latch != nullptr && dbc->cancel_latch != nullptr,
+        GetParam());
     EXPECT_EQ(dbc->context != 0, GetParam());
     EXPECT_EQ(env->connections, 1);
     EXPECT_EQ(SQLFreeConnect(hdbc), SQL_SUCCESS);

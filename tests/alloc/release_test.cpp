@@ -33,7 +33,7 @@ TEST_P(ReleaseTest, FreeStmtChecksItsOptionAndState) {
         uint32_t dbc_state;
         uint8_t data_at_exec;
         SQLRETURN rc;
-        const char* state;   // null: nothing recorded
+        const char* state;  // null: nothing recorded
     };
     const Case cases[] = {
         {"option 4", 4, CLI_DBC_CONNECTED, 0, SQL_ERROR, "S1092"},
@@ -94,7 +94,7 @@ TEST_P(ReleaseTest, CloseEndsTheResultButKeepsThePreparedState) {
     EXPECT_EQ(stmt->cli_catalog_query_id, 0);
     EXPECT_EQ(stmt->row_buffer, nullptr);
     EXPECT_EQ(stmt->row_buffer_size, 0u);
-    EXPECT_EQ(dbc->uow_open, 0);   // autocommit: the unit of work ended with the cursor
+    EXPECT_EQ(dbc->uow_open, 0);  // autocommit: the unit of work ended with the cursor
 }
 
 TEST_P(ReleaseTest, KeepStatementKeepsFiveDroppedBlocksWithTheirBuffers) {
@@ -115,7 +115,7 @@ TEST_P(ReleaseTest, KeepStatementKeepsFiveDroppedBlocksWithTheirBuffers) {
         EXPECT_EQ(blocks[i]->in_use, 0);
         EXPECT_EQ(blocks[i]->stmt_latch, nullptr);
     }
-    EXPECT_EQ(CLI_testStmt(handles[5]), nullptr);   // the sixth went for good
+    EXPECT_EQ(CLI_testStmt(handles[5]), nullptr);  // the sixth went for good
     for (SQLHSTMT h : handles) {
         EXPECT_EQ(SQLFreeStmt(h, SQL_CLOSE), SQL_INVALID_HANDLE);
         EXPECT_EQ(CLI_testError(SQL_NULL_HENV, SQL_NULL_HDBC, h).rc, SQL_INVALID_HANDLE);
@@ -151,7 +151,7 @@ TEST_P(ReleaseTest, UnbindAndResetClearTheTablesAndFreeDriverCopies) {
               0);
     auto* param = static_cast<cli_param*>(record);
     param->number = 2;
-    CLI_allocMemory(&param->copy, 32, nullptr);   // the driver's copy of a value
+    CLI_allocMemory(&param->copy, 32, nullptr);  // the driver's copy of a value
     param->driver_copy = 1;
     stmt->highest_bound_param = 2;
     const SQLHSTMT hstmt = CLI_handleToOdbc(stmt->handle);
@@ -160,11 +160,11 @@ TEST_P(ReleaseTest, UnbindAndResetClearTheTablesAndFreeDriverCopies) {
     EXPECT_EQ(stmt->col_table.slots[0], nullptr);
     EXPECT_EQ(stmt->col_table.slots[2], nullptr);
     EXPECT_EQ(stmt->col_table.used, 0);
-    EXPECT_EQ(stmt->col_table.capacity, 255);   // the table stays for the next binding
+    EXPECT_EQ(stmt->col_table.capacity, 255);  // the table stays for the next binding
     EXPECT_EQ(stmt->highest_bound_col, 0);
     EXPECT_EQ(stmt->file_bound_cols, 0);
     EXPECT_EQ(stmt->rebind_all, 1);
-    EXPECT_EQ(stmt->highest_bound_param, 2);    // parameters are another option's
+    EXPECT_EQ(stmt->highest_bound_param, 2);  // parameters are another option's
 
     EXPECT_EQ(SQLFreeStmt(hstmt, SQL_RESET_PARAMS), SQL_SUCCESS);
     EXPECT_EQ(stmt->param_table.slots[1], nullptr);
@@ -234,7 +234,7 @@ TEST_P(ReleaseTest, FreeEnvDropsKeptStatementsOfFreedConnections) {
     EXPECT_EQ(reused, other);
     EXPECT_EQ(second->env, env);
     EXPECT_EQ(env->kept_connections, 0);
-    EXPECT_EQ(SQLFreeConnect(reused), SQL_SUCCESS);   // KeepConnect 0 in the new environment
+    EXPECT_EQ(SQLFreeConnect(reused), SQL_SUCCESS);  // KeepConnect 0 in the new environment
     EXPECT_EQ(CLI_testDbc(reused), nullptr);
 }
 

@@ -23,7 +23,8 @@ bool nothingHeld(cli_latch* latch = nullptr) {
     auto done = std::async(std::launch::async, [latch] {
         if (CLI_acquireRuntimeSemaphore() != 0) return false;
         bool ok = CLI_releaseRuntimeSemaphore() == 0;
-        if (latch != nullptr) ok = ok && CLI_acquireLatch(latch) == 0 && CLI_releaseLatch(latch) == 0;
+        if (latch != nullptr)
+            ok = ok && CLI_acquireLatch(latch) == 0 && CLI_releaseLatch(latch) == 0;
         return ok;
     });
     return done.wait_for(std::chrono::seconds(2)) == std::future_status::ready && done.get();
@@ -68,16 +69,16 @@ TEST_P(SqlErrorTest, MessageLayoutByRecordKindProductAndConnectionState) {
         bool server_record;
         uint32_t state;
         uint32_t server_class;
-        const char* product;      // null: none stored
-        const char* bracket;      // expected after the prefix, null: none
+        const char* product;  // null: none stored
+        const char* bracket;  // expected after the prefix, null: none
     };
     const Case cases[] = {
         {"driver record, connected", false, CLI_DBC_CONNECTED, CLI_SC_WS_B2, "ABC", nullptr},
         {"server record with product", true, CLI_DBC_CONNECTED, CLI_SC_WS_B2, "ABC", "[ABC]"},
         {"server record, blank product", true, CLI_DBC_CONNECTED, CLI_SC_WS_B2, nullptr, "[]"},
         {"server record, no server class", true, CLI_DBC_CONNECTED, 0, "ABC", nullptr},
-        {"server record, link kept after disconnect", true, CLI_DBC_KEPT_LINK, CLI_SC_WS_B2,
-         "ABC", nullptr},
+        {"server record, link kept after disconnect", true, CLI_DBC_KEPT_LINK, CLI_SC_WS_B2, "ABC",
+         nullptr},
         {"server record, lost link", true, CLI_DBC_LOST, CLI_SC_MAINFRAME, "HOST", "[HOST]"},
     };
     for (const Case& c : cases) {
@@ -87,10 +88,8 @@ TEST_P(SqlErrorTest, MessageLayoutByRecordKindProductAndConnectionState) {
         dbc->server_class = c.server_class;
         dbc->state = c.state;
         SQLCA sqlca = serverOutcome(-204);
-        if (c.server_record)
-            CLI_recordSqlcaError(&sqlca, "42S02", &stmt->diag);
-        else
-            CLI_recordDriverError(CLI_ERR_ARG_VALUE, &stmt->diag);
+        if (c.server_record) CLI_recordSqlcaError(&sqlca, "42S02", &stmt->diag);
+        else CLI_recordDriverError(CLI_ERR_ARG_VALUE, &stmt->diag);
         const std::string text = stored();
         ASSERT_EQ(text.rfind(std::string(PREFIX) + " ", 0), 0u) << text;
 
@@ -133,21 +132,28 @@ TEST_P(SqlErrorTest, BufferSizesCutTheTextButNeverTheLength) {
 
     // Each size cuts inside the prefix, the bracket, the blank and the
     // message: always NUL-terminated within the buffer, full length back.
-    const SQLSMALLINT sizes[] = {1, 2, 17, 18, 20, 22, 23, 24,
+    const SQLSMALLINT sizes[] = {1,
+                                 2,
+                                 17,
+                                 18,
+                                 20,
+                                 22,
+                                 23,
+                                 24,
                                  static_cast<SQLSMALLINT>(full.size()),
                                  static_cast<SQLSMALLINT>(full.size() + 1)};
     for (SQLSMALLINT size : sizes) {
         SCOPED_TRACE(size);
         std::vector<SQLCHAR> buffer(static_cast<size_t>(size) + 8, '#');
-        EXPECT_EQ(SQLError(SQL_NULL_HENV, SQL_NULL_HDBC, hstmt, state, &native, buffer.data(),
-                           size, &length),
+        EXPECT_EQ(SQLError(SQL_NULL_HENV, SQL_NULL_HDBC, hstmt, state, &native, buffer.data(), size,
+                           &length),
                   SQL_SUCCESS);
         EXPECT_EQ(length, static_cast<SQLSMALLINT>(full.size()));
         const size_t kept = std::min(full.size(), static_cast<size_t>(size) - 1);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data())), full.substr(0, kept));
-        EXPECT_EQ(buffer[static_cast<size_t>(size)], '#');   // nothing past the buffer
+        EXPECT_EQ(buffer[static_cast<size_t>(size)], '#');  // nothing past the buffer
         EXPECT_STREQ(reinterpret_cast<char*>(state), "42S02");
-        CLI_recordSqlcaError(&sqlca, "42S02", &stmt->diag);   // the next size's record
+        CLI_recordSqlcaError(&sqlca, "42S02", &stmt->diag);  // the next size's record
     }
     CLI_clearDiagList(&stmt->diag);
 
@@ -164,16 +170,17 @@ TEST_P(SqlErrorTest, RecordsComeInListOrderThenNoDataWithZeros) {
     CLI_recordDriverError(CLI_ERR_ARG_VALUE, &stmt->diag);
     CLI_recordDriverError(CLI_ERR_TRUNCATED, &stmt->diag);
     std::vector<std::string> states;
-    for (int i = 0; i < 3; ++i) states.push_back(CLI_testError(SQL_NULL_HENV, SQL_NULL_HDBC, hstmt).state);
+    for (int i = 0; i < 3; ++i)
+        states.push_back(CLI_testError(SQL_NULL_HENV, SQL_NULL_HDBC, hstmt).state);
     // Warnings are handed out behind errors.
     EXPECT_EQ(states, (std::vector<std::string>{"S1010", "S1009", "01004"}));
 
     SQLCHAR state[6] = "?????";
     SQLCHAR text[16] = "unchanged";
     SQLSMALLINT length = -1;
-    EXPECT_EQ(SQLError(SQL_NULL_HENV, SQL_NULL_HDBC, hstmt, state, nullptr, text, sizeof text,
-                       &length),
-              SQL_NO_DATA_FOUND);
+    EXPECT_EQ(
+        SQLError(SQL_NULL_HENV, SQL_NULL_HDBC, hstmt, state, nullptr, text, sizeof text, &length),
+        SQL_NO_DATA_FOUND);
     EXPECT_STREQ(reinterpret_cast<char*>(state), "00000");
     EXPECT_EQ(length, 0);
     EXPECT_EQ(text[0], '\0');
@@ -272,7 +279,7 @@ TEST_P(SqlErrorTest, NeitherCallStoresItsNameOrZeroesTheSqlcaAndOnlySQLErrorIsTr
         EXPECT_EQ(CLI_testError(c.henv, c.hdbc, c.hstmt).rc, SQL_NO_DATA_FOUND);
         // The records name the call that posted them, never SQLError.
         EXPECT_STREQ(c.list->api_name, "SQLPrepare");
-        const int32_t kept = c.sqlca->sqlcode;   // the SQLCA is packed: read it by value
+        const int32_t kept = c.sqlca->sqlcode;  // the SQLCA is packed: read it by value
         EXPECT_EQ(kept, -204);
     }
     CLI_traceCloseAll();

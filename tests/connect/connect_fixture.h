@@ -66,8 +66,7 @@ inline std::vector<CliTestError> CLI_testErrors(SQLHENV henv, SQLHDBC hdbc,
         SQLCHAR text[1100] = {};
         SQLINTEGER native = 0;
         SQLSMALLINT length = 0;
-        if (SQLError(henv, hdbc, hstmt, state, &native, text, sizeof text, &length) !=
-            SQL_SUCCESS)
+        if (SQLError(henv, hdbc, hstmt, state, &native, text, sizeof text, &length) != SQL_SUCCESS)
             break;
         all.push_back({reinterpret_cast<char*>(state), native, reinterpret_cast<char*>(text)});
     }
@@ -113,8 +112,8 @@ protected:
     void SetUp() override {
         // The instance's bind files, which the automatic bind reads.
         std::error_code ignored;
-        std::filesystem::copy(std::string(VYR_SOURCE_DIR) + "/resources/bnd",
-                              instance_.path("bnd"), ignored);
+        std::filesystem::copy(std::string(VYR_SOURCE_DIR) + "/resources/bnd", instance_.path("bnd"),
+                              ignored);
         rtTestClearInjections();
         rtTestClearCallLog();
         CLI_iniResetCache();

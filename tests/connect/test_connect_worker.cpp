@@ -11,18 +11,30 @@ struct PersonalityCase {
     uint32_t server_class;
 };
 const PersonalityCase kPersonalities[] = {
-    {"ws-b2", CLI_SC_WS_B2},          {"ws-b2-v2", CLI_SC_WS_B2},
-    {"ws-a2", CLI_SC_WS_A2},          {"ws-f", CLI_SC_WS_F},
-    {"ws-e2", CLI_SC_WS_E2},          {"ws-g", CLI_SC_WS_G},
-    {"ws-d2", CLI_SC_WS_D2},          {"ws-a1", CLI_SC_WS_A1},
-    {"ws-a12", CLI_SC_WS_A12},        {"ws-b1", CLI_SC_WS_B1},
-    {"ws-b12", CLI_SC_WS_B12},        {"ws-c", CLI_SC_WS_C},
-    {"ws-d1", CLI_SC_WS_D1},          {"ws-e1", CLI_SC_WS_E1},
-    {"ws-h", CLI_SC_WS_H},            {"mainframe", CLI_SC_MAINFRAME},
-    {"mainframe-v4", CLI_SC_MAINFRAME_V4}, {"mainframe-v5", CLI_SC_MAINFRAME_V4},
-    {"mainframe-v4-dbcs", CLI_SC_MAINFRAME_V4}, {"hostsys", CLI_SC_HOSTSYS},
-    {"hostsys-v5", CLI_SC_HOSTSYS_V5}, {"midrange", CLI_SC_MIDRANGE},
-    {"midrange-v31", CLI_SC_MIDRANGE_V31}, {"midrange-v36", CLI_SC_MIDRANGE_V36},
+    {"ws-b2", CLI_SC_WS_B2},
+    {"ws-b2-v2", CLI_SC_WS_B2},
+    {"ws-a2", CLI_SC_WS_A2},
+    {"ws-f", CLI_SC_WS_F},
+    {"ws-e2", CLI_SC_WS_E2},
+    {"ws-g", CLI_SC_WS_G},
+    {"ws-d2", CLI_SC_WS_D2},
+    {"ws-a1", CLI_SC_WS_A1},
+    {"ws-a12", CLI_SC_WS_A12},
+    {"ws-b1", CLI_SC_WS_B1},
+    {"ws-b12", CLI_SC_WS_B12},
+    {"ws-c", CLI_SC_WS_C},
+    {"ws-d1", CLI_SC_WS_D1},
+    {"ws-e1", CLI_SC_WS_E1},
+    {"ws-h", CLI_SC_WS_H},
+    {"mainframe", CLI_SC_MAINFRAME},
+    {"mainframe-v4", CLI_SC_MAINFRAME_V4},
+    {"mainframe-v5", CLI_SC_MAINFRAME_V4},
+    {"mainframe-v4-dbcs", CLI_SC_MAINFRAME_V4},
+    {"hostsys", CLI_SC_HOSTSYS},
+    {"hostsys-v5", CLI_SC_HOSTSYS_V5},
+    {"midrange", CLI_SC_MIDRANGE},
+    {"midrange-v31", CLI_SC_MIDRANGE_V31},
+    {"midrange-v36", CLI_SC_MIDRANGE_V36},
     {"unknown", CLI_SC_DEFAULT},
 };
 
@@ -66,17 +78,16 @@ TEST_F(ConnectTest, PasswordIsCheckedAndAFailedConnectCanBeRetried) {
 }
 
 TEST_F(ConnectTest, NamesAreTrimmedUnquotedAndTheDataSourceUpperCased) {
-    createDatabase("SAMPLE");   // without users: any user and password connect
+    createDatabase("SAMPLE");  // without users: any user and password connect
     SQLHDBC h = newDbc();
-    ASSERT_EQ(connect(h, "  \"sample\" ", "\t BOB  ", " pw "), SQL_SUCCESS)
-        << [&] {
-               auto errors = errorsOf(h);
-               return errors.empty() ? std::string() : errors[0].text;
-           }();
+    ASSERT_EQ(connect(h, "  \"sample\" ", "\t BOB  ", " pw "), SQL_SUCCESS) << [&] {
+        auto errors = errorsOf(h);
+        return errors.empty() ? std::string() : errors[0].text;
+    }();
     cli_dbc* dbc = CLI_testDbcOf(h);
     EXPECT_STREQ(dbc->data_source, "SAMPLE");
     EXPECT_STREQ(dbc->uid, "BOB");
-    EXPECT_STREQ(dbc->pwd, " pw ");   // a password is never trimmed
+    EXPECT_STREQ(dbc->pwd, " pw ");  // a password is never trimmed
     EXPECT_EQ(SQLDisconnect(h), SQL_SUCCESS);
 
     struct Refused {
@@ -86,10 +97,10 @@ TEST_F(ConnectTest, NamesAreTrimmedUnquotedAndTheDataSourceUpperCased) {
         const char* state;
     };
     const Refused refused[] = {
-        {"\"sample", nullptr, SQL_NTS, "S1009"},      // no closing quote
+        {"\"sample", nullptr, SQL_NTS, "S1009"},  // no closing quote
         {"SAMPLE", "\"BOB", SQL_NTS, "S1009"},
-        {"SAMPLE", nullptr, -7, "S1090"},             // a negative length other than SQL_NTS
-        {"SAMPLE", "NINECHARS", SQL_NTS, "S1090"},    // longer than the user host variable
+        {"SAMPLE", nullptr, -7, "S1090"},           // a negative length other than SQL_NTS
+        {"SAMPLE", "NINECHARS", SQL_NTS, "S1090"},  // longer than the user host variable
         {"ALIASLONGERTHAN18CHARS", nullptr, SQL_NTS, "S1090"},
     };
     for (const Refused& r : refused) {
@@ -99,7 +110,7 @@ TEST_F(ConnectTest, NamesAreTrimmedUnquotedAndTheDataSourceUpperCased) {
                              (SQLCHAR*)"x", SQL_NTS),
                   SQL_ERROR);
         EXPECT_TRUE(CLI_testHasState(errorsOf(h), r.state));
-        EXPECT_EQ(CLI_testCountCalls(CLI_TEST_RT_CONNECT), 0);   // nothing reached the server
+        EXPECT_EQ(CLI_testCountCalls(CLI_TEST_RT_CONNECT), 0);  // nothing reached the server
         EXPECT_EQ(dbc->state, CLI_DBC_ALLOCATED);
     }
 }

@@ -32,8 +32,8 @@ TEST_F(DisconnectTest, OpenWorkIsCommittedUnderAutocommitAndLeftToTheServerWitho
     ASSERT_EQ(connect(h, "DBA"), SQL_SUCCESS);
     ASSERT_EQ(exec(h, "INSERT INTO T VALUES (2)"), 0);
     CLI_testDbcOf(h)->uow_open = 1;
-    EXPECT_EQ(SQLDisconnect(h), SQL_SUCCESS);   // the application's own work does not stop it
-    EXPECT_EQ(rowsSeen("DBA", "T"), 1);          // CONNECT RESET rolled it back
+    EXPECT_EQ(SQLDisconnect(h), SQL_SUCCESS);  // the application's own work does not stop it
+    EXPECT_EQ(rowsSeen("DBA", "T"), 1);        // CONNECT RESET rolled it back
 
     // Work the driver itself left open must be ended first.
     ASSERT_EQ(connect(h, "DBA", "ALICE", "pa"), SQL_SUCCESS);
@@ -95,16 +95,16 @@ TEST_F(DisconnectTest, KeptLinkIsReusedOnlyForTheSameNames) {
     SQLHDBC h = newDbc();
     ASSERT_EQ(connect(h, "DBA", "ALICE", "pa"), SQL_SUCCESS);
     cli_dbc* dbc = CLI_testDbcOf(h);
-    dbc->commit_count = 7;   // as an application's option change would
+    dbc->commit_count = 7;  // as an application's option change would
     EXPECT_EQ(SQLDisconnect(h), SQL_SUCCESS);
     EXPECT_EQ(dbc->state, CLI_DBC_KEPT_LINK);
     EXPECT_EQ(CLI_testEnvOf(env())->connected, 0);
 
     rtTestClearCallLog();
     ASSERT_EQ(connect(h, "DBA", "ALICE", "pa"), SQL_SUCCESS);
-    EXPECT_EQ(CLI_testCountCalls(CLI_TEST_RT_CONNECT), 0);   // no server round trip
+    EXPECT_EQ(CLI_testCountCalls(CLI_TEST_RT_CONNECT), 0);  // no server round trip
     EXPECT_EQ(dbc->state, CLI_DBC_CONNECTED);
-    EXPECT_EQ(dbc->commit_count, 3u);                       // the data source's value again
+    EXPECT_EQ(dbc->commit_count, 3u);  // the data source's value again
     EXPECT_EQ(dbc->server_class, CLI_SC_WS_B2);
     EXPECT_EQ(CLI_testEnvOf(env())->connected, 1);
     EXPECT_EQ(SQLDisconnect(h), SQL_SUCCESS);
@@ -140,7 +140,7 @@ TEST_F(DisconnectTest, FreeInEveryState) {
     EXPECT_EQ(SQLFreeConnect(h), SQL_ERROR);
     EXPECT_TRUE(CLI_testHasState(errorsOf(h), "S1010"));
     EXPECT_EQ(SQLFreeEnv(env()), SQL_ERROR);
-    EXPECT_EQ(SQLFreeStmt(s, SQL_CLOSE), SQL_SUCCESS);   // no cursor: nothing to do
+    EXPECT_EQ(SQLFreeStmt(s, SQL_CLOSE), SQL_SUCCESS);  // no cursor: nothing to do
     EXPECT_EQ(SQLFreeStmt(s, 4), SQL_ERROR);
     EXPECT_EQ(SQLFreeStmt(s, SQL_DROP), SQL_SUCCESS);
 

@@ -22,7 +22,7 @@ TEST_F(TransactTest, CommitAndRollbackOfOneConnection) {
     SQLHDBC h = newDbc();
     ASSERT_EQ(connect(h, "DBA"), SQL_SUCCESS);
     ASSERT_EQ(exec(h, "INSERT INTO T VALUES (1)"), 0);
-    EXPECT_EQ(rowsSeen("DBA", "T"), 0);                       // not yet committed
+    EXPECT_EQ(rowsSeen("DBA", "T"), 0);  // not yet committed
     EXPECT_EQ(SQLTransact(SQL_NULL_HENV, h, SQL_COMMIT), SQL_SUCCESS);
     EXPECT_EQ(rowsSeen("DBA", "T"), 1);
 
@@ -71,7 +71,8 @@ TEST_F(TransactTest, CommitCountHoldsBackBelowTheLimitAndCommitsAtOrPastIt) {
     int id = 2;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.executions);
-        if (s.executions == 5) ASSERT_EQ(exec(h, "INSERT INTO T VALUES (" + std::to_string(id++) + ")"), 0);
+        if (s.executions == 5)
+            ASSERT_EQ(exec(h, "INSERT INTO T VALUES (" + std::to_string(id++) + ")"), 0);
         dbc->executions = s.executions;
         EXPECT_EQ(SQLTransact(SQL_NULL_HENV, h, SQL_COMMIT), SQL_SUCCESS);
         EXPECT_EQ(rowsSeen("DBA", "T"), s.rows_after);

@@ -80,7 +80,7 @@ struct SettingCase {
     const char* title;
     const char* lines;
     int16_t phase;
-    uint32_t server_class;      // set before reading (phase 2 runs after the connect)
+    uint32_t server_class;  // set before reading (phase 2 runs after the connect)
     std::function<void(const cli_dbc*, const cli_env*)> check;
 };
 
@@ -142,18 +142,20 @@ TEST_F(DataSourceSettings, KeysChangeTheConnectionAndEnvironment) {
          }},
         {"SysSchema wins over SysOwner", "SysOwner=OWN\nSysSchema=SCH", CLI_SETTINGS_PHASE_2, 0,
          [](const cli_dbc* d, const cli_env*) { EXPECT_STREQ(d->catalog_schema, "SCH"); }},
-        {"switch keys", "CursorHold=5\nReplaceParamValue=2\nBitData=0\nAsyncEnable=0\nUnderScore=0\n"
+        {"switch keys",
+         "CursorHold=5\nReplaceParamValue=2\nBitData=0\nAsyncEnable=0\nUnderScore=0\n"
          "IgnoreWarnings=1",
          CLI_SETTINGS_PHASE_2, 0,
          [](const cli_dbc* d, const cli_env*) {
              EXPECT_EQ(d->stmt_defaults.cursor_hold, 1);
-             EXPECT_EQ(d->stmt_defaults.replace_param_value, 0);   // only 1 turns it on
+             EXPECT_EQ(d->stmt_defaults.replace_param_value, 0);  // only 1 turns it on
              EXPECT_EQ(d->bit_data, 0);
              EXPECT_EQ(d->async_allowed, 0);
              EXPECT_EQ(d->underscore, 0);
              EXPECT_EQ(d->ignore_warnings, 1);
          }},
-        {"numbers", "VyrConnectVersion=3\nCommitCount=10\nVyrEstimate=500\nVyrOptimization=5\n"
+        {"numbers",
+         "VyrConnectVersion=3\nCommitCount=10\nVyrEstimate=500\nVyrOptimization=5\n"
          "LOBMaxColumnSize=4096",
          CLI_SETTINGS_PHASE_2, 0,
          [](const cli_dbc* d, const cli_env*) {
@@ -184,7 +186,8 @@ TEST_F(DataSourceSettings, KeysChangeTheConnectionAndEnvironment) {
              EXPECT_EQ(d->graphic_flags, 0);
              EXPECT_EQ(d->graphic_2, 0);
          }},
-        {"phase 1 keys", "MaxConn=3\nDescribeParam=2\nDeferredPrepare=1\nMultiConnect=7\n"
+        {"phase 1 keys",
+         "MaxConn=3\nDescribeParam=2\nDeferredPrepare=1\nMultiConnect=7\n"
          "KeepConnect=4\nKeepStatement=9\nOptimizeForNRows=-5\nAutoCommit=0\nCloseOpen=258\n"
          "LongDataCompat=2\nDBAlias=ALIAS1\nDefaultServer=4096",
          CLI_SETTINGS_PHASE_1, 0,
@@ -203,7 +206,8 @@ TEST_F(DataSourceSettings, KeysChangeTheConnectionAndEnvironment) {
              EXPECT_STREQ(d->db_alias, "ALIAS1");
              EXPECT_EQ(d->default_server, CLI_SC_WS_B2);
          }},
-        {"diagnostic settings go to both lists", "PopUpMessage=1\nSQLStateFilter=01004,01S02\n"
+        {"diagnostic settings go to both lists",
+         "PopUpMessage=1\nSQLStateFilter=01004,01S02\n"
          "AppendAPIName=1",
          CLI_SETTINGS_PHASE_1, 0,
          [](const cli_dbc* d, const cli_env* e) {
@@ -217,7 +221,7 @@ TEST_F(DataSourceSettings, KeysChangeTheConnectionAndEnvironment) {
         {"ConnectType 3 is 1", "ConnectType=3\nSyncPoint=2", CLI_SETTINGS_PHASE_1, 0,
          [](const cli_dbc*, const cli_env* e) {
              EXPECT_EQ(e->connect_type, 1);
-             EXPECT_EQ(e->sync_point, 1);   // read only for connect type 2
+             EXPECT_EQ(e->sync_point, 1);  // read only for connect type 2
          }},
         {"SyncPoint 0 is 2", "ConnectType=2\nSyncPoint=0", CLI_SETTINGS_PHASE_1, 0,
          [](const cli_dbc*, const cli_env* e) {
@@ -285,7 +289,7 @@ TEST_F(DataSourceSettings, TheSectionIsFoundInAnyCaseAndAMissingOneChangesNothin
     dbc->stmt_defaults.isolation = 4;
     ASSERT_EQ(CLI_readDataSourceSettings(dbc, CLI_SETTINGS_BOTH), 0);
     EXPECT_EQ(dbc->schema_list, nullptr);
-    EXPECT_EQ(dbc->stmt_defaults.isolation, 4u);   // the current value is the default
+    EXPECT_EQ(dbc->stmt_defaults.isolation, 4u);  // the current value is the default
 
     CLI_freeMemory(&dbc->data_source, nullptr);
     ASSERT_EQ(CLI_readDataSourceSettings(dbc, CLI_SETTINGS_BOTH), 0);
@@ -325,12 +329,12 @@ TEST_F(DataSourceSettings, TxnIsolationByServerClass) {
         uint32_t expected;
     };
     const Case cases[] = {
-        {1, CLI_SC_WS_B2, 1},        {1, CLI_SC_MAINFRAME, 2},   {1, CLI_SC_HOSTSYS, 2},
-        {1, CLI_SC_MAINFRAME_V4, 1}, {2, CLI_SC_HOSTSYS, 2},     {8, CLI_SC_WS_C, 8},
-        {4, CLI_SC_WS_B2, 4},        {4, CLI_SC_WS_B12, 4},      {4, CLI_SC_WS_B1, 2},
-        {4, CLI_SC_MAINFRAME, 2},    {4, CLI_SC_MIDRANGE, 4},    {4, CLI_SC_DEFAULT, 2},
+        {1, CLI_SC_WS_B2, 1},        {1, CLI_SC_MAINFRAME, 2},      {1, CLI_SC_HOSTSYS, 2},
+        {1, CLI_SC_MAINFRAME_V4, 1}, {2, CLI_SC_HOSTSYS, 2},        {8, CLI_SC_WS_C, 8},
+        {4, CLI_SC_WS_B2, 4},        {4, CLI_SC_WS_B12, 4},         {4, CLI_SC_WS_B1, 2},
+        {4, CLI_SC_MAINFRAME, 2},    {4, CLI_SC_MIDRANGE, 4},       {4, CLI_SC_DEFAULT, 2},
         {32, CLI_SC_WS_B2, 2},       {32, CLI_SC_MIDRANGE_V31, 32}, {32, CLI_SC_MIDRANGE_V36, 32},
-        {32, CLI_SC_MIDRANGE, 2},    {16, CLI_SC_WS_B2, 2},      {0, CLI_SC_WS_B2, 2},
+        {32, CLI_SC_MIDRANGE, 2},    {16, CLI_SC_WS_B2, 2},         {0, CLI_SC_WS_B2, 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CLI_validTxnIsolation(c.value, c.server_class), c.expected)
@@ -353,14 +357,22 @@ TEST_F(DataSourceSettings, EveryPatch1BitSetsItsSwitch) {
         uint8_t cli_dbc::*field;
     };
     const Bit bits[] = {
-        {0x1, &cli_dbc::patch_escape_twice},        {0x2, &cli_dbc::patch_no_literal_affixes},
-        {0x4, &cli_dbc::patch_ts_to_date},          {0x8, &cli_dbc::patch_ts_to_time},
-        {0x20, &cli_dbc::patch_hide_long_types},    {0x40, &cli_dbc::patch_dbchar_nts},
-        {0x80, &cli_dbc::patch_allow_msysconf},     {0x100, &cli_dbc::patch_ws_catalog_alt},
-        {0x200, &cli_dbc::patch_hide_privileges},   {0x400, &cli_dbc::patch_no_data_as_success},
-        {0x800, &cli_dbc::patch_plain_double_quotes}, {0x2000, &cli_dbc::patch_call_output_set},
-        {0x8000, &cli_dbc::patch_blank_period},     {0x10000, &cli_dbc::patch_reset_params},
-        {0x20000, &cli_dbc::patch_timestamp_as_char}, {0x80000, &cli_dbc::patch_mid_catalog_text},
+        {0x1, &cli_dbc::patch_escape_twice},
+        {0x2, &cli_dbc::patch_no_literal_affixes},
+        {0x4, &cli_dbc::patch_ts_to_date},
+        {0x8, &cli_dbc::patch_ts_to_time},
+        {0x20, &cli_dbc::patch_hide_long_types},
+        {0x40, &cli_dbc::patch_dbchar_nts},
+        {0x80, &cli_dbc::patch_allow_msysconf},
+        {0x100, &cli_dbc::patch_ws_catalog_alt},
+        {0x200, &cli_dbc::patch_hide_privileges},
+        {0x400, &cli_dbc::patch_no_data_as_success},
+        {0x800, &cli_dbc::patch_plain_double_quotes},
+        {0x2000, &cli_dbc::patch_call_output_set},
+        {0x8000, &cli_dbc::patch_blank_period},
+        {0x10000, &cli_dbc::patch_reset_params},
+        {0x20000, &cli_dbc::patch_timestamp_as_char},
+        {0x80000, &cli_dbc::patch_mid_catalog_text},
         {0x100000, &cli_dbc::patch_empty_put_as_null},
     };
     auto switchesOn = [&](const cli_dbc* d) {
@@ -373,7 +385,7 @@ TEST_F(DataSourceSettings, EveryPatch1BitSetsItsSwitch) {
         useSection("Patch1=" + std::to_string(b.bit));
         ASSERT_EQ(CLI_readDataSourceSettings(dbc, CLI_SETTINGS_PHASE_2), 0);
         EXPECT_EQ(dbc->*b.field, 1);
-        EXPECT_EQ(switchesOn(dbc), 1);   // that switch and no other
+        EXPECT_EQ(switchesOn(dbc), 1);  // that switch and no other
     }
 
     useSection("Patch1=" + std::to_string(0x1000));
@@ -408,8 +420,8 @@ TEST_F(DataSourceSettings, Patch2ListItems) {
         uint8_t graphic_as_char, ignore_qualifier, describe_param;
     };
     const Case cases[] = {
-        {"7, 8", 1, 1, 1}, {"8", 0, 1, 0}, {"9", 0, 0, 0}, {" 7 ", 1, 0, 1},
-        {"1,,x,8", 0, 1, 0}, {"78", 0, 0, 0},
+        {"7, 8", 1, 1, 1}, {"8", 0, 1, 0},      {"9", 0, 0, 0},
+        {" 7 ", 1, 0, 1},  {"1,,x,8", 0, 1, 0}, {"78", 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list);
@@ -466,20 +478,26 @@ TEST_F(DataSourceSettings, WarningListAndPathSeparatorRules) {
     EXPECT_STREQ(room, "/a/b/");
     char full[5] = "/abc";
     CLI_appendPathSeparator(full, sizeof full, nullptr);
-    EXPECT_STREQ(full, "/abc");   // no room: never written past the buffer
+    EXPECT_STREQ(full, "/abc");  // no room: never written past the buffer
 }
 
 TEST_F(DataSourceSettings, ResetReturnsTheAllocationDefaults) {
-    useSection("SchemaList=A\nTempDir=/t\nWarningList=1\nGrantorList=G\nTableType=T\n"
-               "VyrStaticProc=P\nVyrProcLocation=P=l\nPatch1=-1\nPatch2=7,8\nDBAlias=AL\n"
-               "TxnIsolation=8\nVyrExplain=2\nCurrentSqlid=ID\nDynamic=1\nDefaultServer=2");
+    useSection(
+        "SchemaList=A\nTempDir=/t\nWarningList=1\nGrantorList=G\nTableType=T\n"
+        "VyrStaticProc=P\nVyrProcLocation=P=l\nPatch1=-1\nPatch2=7,8\nDBAlias=AL\n"
+        "TxnIsolation=8\nVyrExplain=2\nCurrentSqlid=ID\nDynamic=1\nDefaultServer=2");
     ASSERT_EQ(CLI_readDataSourceSettings(dbc, CLI_SETTINGS_BOTH), 0);
     setString(&dbc->uid, "user");
     setString(&dbc->pwd, "secret");
     SQLCA reply;
     osInitSqlca(&reply);
     std::memcpy(reply.sqlerrp, "SQL08012", 8);
-    const char tokens[] = "1\xFF" "1208\xFF" "U\xFF" "D\xFF" "QVYR/ORBA\xFF";
+    const char tokens[] =
+        "1\xFF"
+        "1208\xFF"
+        "U\xFF"
+        "D\xFF"
+        "QVYR/ORBA\xFF";
     std::memcpy(reply.sqlerrmc, tokens, sizeof tokens - 1);
     reply.sqlerrml = sizeof tokens - 1;
     ASSERT_EQ(CLI_describeConnectedServer(dbc, &reply), 0);
@@ -519,7 +537,7 @@ TEST_F(DataSourceSettings, ClassCatalogSchemaAndDynamicCatalogQueries) {
         uint8_t dynamic;
     };
     const Case cases[] = {
-        {CLI_SC_WS_B2, "SysSchema=MINE", "SYSKRO", 0},   // the worker's step reads no key here
+        {CLI_SC_WS_B2, "SysSchema=MINE", "SYSKRO", 0},  // the worker's step reads no key here
         {CLI_SC_HOSTSYS, "", "SYSTEM", 0},
         {CLI_SC_HOSTSYS_V5, "SysOwner=HOSTCAT", "HOSTCAT", 1},
         {CLI_SC_MIDRANGE_V36, "", "ZETLB", 0},
@@ -540,14 +558,20 @@ TEST_F(DataSourceSettings, ClassCatalogSchemaAndDynamicCatalogQueries) {
 // A kept server link re-used by a new connect takes the data source's
 // settings again: nothing the previous use changed survives.
 TEST_F(DataSourceSettings, AReusedKeptLinkTakesTheDataSourceSettingsAgain) {
-    useSection("SchemaList=A,B\nTxnIsolation=4\nPatch1=128\nCurrentSqlid=APPID\nCursorHold=0\n"
-               "DescribeParam=1");
+    useSection(
+        "SchemaList=A,B\nTxnIsolation=4\nPatch1=128\nCurrentSqlid=APPID\nCursorHold=0\n"
+        "DescribeParam=1");
     // The first connect: phase 1, the server, phase 2.
     ASSERT_EQ(CLI_readDataSourceSettings(dbc, CLI_SETTINGS_PHASE_1), 0);
     SQLCA reply;
     osInitSqlca(&reply);
-    std::memcpy(reply.sqlerrp, "SQL02010", 8);   // line B, not of the extended level
-    const char tokens[] = "1\xFF" "1208\xFF" "U\xFF" "D\xFF" "QVYR/ORBA\xFF";
+    std::memcpy(reply.sqlerrp, "SQL02010", 8);  // line B, not of the extended level
+    const char tokens[] =
+        "1\xFF"
+        "1208\xFF"
+        "U\xFF"
+        "D\xFF"
+        "QVYR/ORBA\xFF";
     std::memcpy(reply.sqlerrmc, tokens, sizeof tokens - 1);
     reply.sqlerrml = sizeof tokens - 1;
     ASSERT_EQ(CLI_describeConnectedServer(dbc, &reply), 0);

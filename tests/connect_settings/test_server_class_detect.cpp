@@ -67,10 +67,10 @@ protected:
 
 struct ClassCase {
     const char* title;
-    const char* product;     // token 5; null: no product token (sqlerrp is the text)
+    const char* product;  // token 5; null: no product token (sqlerrp is the text)
     const char* sqlerrp;
     uint32_t expected;
-    const char* name;        // stored product name; null: none
+    const char* name;  // stored product name; null: none
 };
 
 // Every row of the class table and every refinement, one reply each.
@@ -101,7 +101,8 @@ const ClassCase kClassCases[] = {
     // exact rows are case-sensitive and whole
     {"exact row in other case", "QVYR/orba", "SQL01010", CLI_SC_DEFAULT, nullptr},
     {"exact row with a suffix", "QVYR/ORBA2", "SQL01010", CLI_SC_DEFAULT, nullptr},
-    {"an empty product token falls back to sqlerrp", "", "PZQ04010", CLI_SC_MAINFRAME_V4, "ZQ04010"},
+    {"an empty product token falls back to sqlerrp", "", "PZQ04010", CLI_SC_MAINFRAME_V4,
+     "ZQ04010"},
     // refinements
     {"line A at version 2", "QVYR/ZERA", "SQL02010", CLI_SC_WS_A2, "VYR/ZERA"},
     {"line A at 1.2", "QVYR/ZERA", "SQL01020", CLI_SC_WS_A12, "VYR/ZERA"},
@@ -134,10 +135,8 @@ TEST_F(ServerClassDetect, EveryTableRowAndRefinementGivesItsClass) {
         ASSERT_EQ(CLI_describeConnectedServer(dbc, &reply), 0);
         EXPECT_EQ(dbc->server_class, c.expected);
         EXPECT_TRUE(CLI_isServerClass(dbc->server_class));
-        if (c.name == nullptr)
-            EXPECT_EQ(dbc->server_product, nullptr);
-        else
-            EXPECT_STREQ(dbc->server_product, c.name);
+        if (c.name == nullptr) EXPECT_EQ(dbc->server_product, nullptr);
+        else EXPECT_STREQ(dbc->server_product, c.name);
     }
 }
 
@@ -150,9 +149,9 @@ TEST_F(ServerClassDetect, AnUnknownProductTakesTheDefaultServerClass) {
         {CLI_SC_DEFAULT, CLI_SC_DEFAULT},
         {CLI_SC_WS_B2, CLI_SC_WS_B2},
         {CLI_SC_MAINFRAME_V4, CLI_SC_MAINFRAME_V4},
-        {0x3, CLI_SC_DEFAULT},            // two bits: not a class
+        {0x3, CLI_SC_DEFAULT},  // two bits: not a class
         {0, CLI_SC_DEFAULT},
-        {0xFFFF9C40u, CLI_SC_DEFAULT},    // a wrapped 16-bit number
+        {0xFFFF9C40u, CLI_SC_DEFAULT},  // a wrapped 16-bit number
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.default_server);
@@ -181,7 +180,7 @@ TEST_F(ServerClassDetect, TheReplyDescribesLevelTokensAndFactors) {
     EXPECT_EQ(dbc->server_modification, 2);
     EXPECT_EQ(dbc->connect_token1, 17u);
     EXPECT_EQ(dbc->server_ccsid, 943u);
-    EXPECT_STREQ(dbc->uid, "ALICE");         // taken trimmed: the connection held none
+    EXPECT_STREQ(dbc->uid, "ALICE");  // taken trimmed: the connection held none
     EXPECT_STREQ(dbc->data_source, "SAMPLE");
     EXPECT_EQ(dbc->expansion_in, 3);
     EXPECT_EQ(dbc->expansion_out, 1);
@@ -202,13 +201,18 @@ TEST_F(ServerClassDetect, RepliesWithFewTokensOrOddLengths) {
     EXPECT_STREQ(dbc->uid, "CAROL");
     EXPECT_STREQ(dbc->data_source, "SALES");
     EXPECT_EQ(dbc->server_ccsid, 0u);
-    EXPECT_EQ(dbc->server_class, CLI_SC_DEFAULT);   // "SQL01010" is no row
+    EXPECT_EQ(dbc->server_class, CLI_SC_DEFAULT);  // "SQL01010" is no row
 
     // Tokens only separated (no final 0xFF) read the same as ended ones.
     CLI_resetConnectionSettings(dbc, nullptr);
     SQLCA separated;
     osInitSqlca(&separated);
-    const char text[] = "1\xFF" "37\xFF" "U\xFF" "D\xFF" "QVYR";
+    const char text[] =
+        "1\xFF"
+        "37\xFF"
+        "U\xFF"
+        "D\xFF"
+        "QVYR";
     std::memcpy(separated.sqlerrmc, text, sizeof text - 1);
     separated.sqlerrml = sizeof text - 1;
     std::memcpy(separated.sqlerrp, "PZQ05010", 8);
@@ -244,12 +248,12 @@ TEST_F(ServerClassDetect, MixedDoubleByteHostsByCcsid) {
         {"QTARVO/KAPO", "KLT05010", "939", 1},
         {"QVYR", "PZQ04010", "932", 0},
         {"QVYR", "PZQ04010", "37", 0},
-        {"QVYR/ORBA", "SQL08012", "5035", 0},   // not a host class
+        {"QVYR/ORBA", "SQL08012", "5035", 0},  // not a host class
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.product) + " " + c.ccsid);
         CLI_resetConnectionSettings(dbc, nullptr);
-        dbc->cli_mixed_dbcs_host = 1;   // left from an earlier link
+        dbc->cli_mixed_dbcs_host = 1;  // left from an earlier link
         SQLCA reply = productReply(c.product, c.sqlerrp, c.ccsid);
         ASSERT_EQ(CLI_describeConnectedServer(dbc, &reply), 0);
         EXPECT_EQ(dbc->cli_mixed_dbcs_host, c.expected);
@@ -316,8 +320,8 @@ TEST_F(ServerClassDetect, ConnectFormFromNamesModeAndSharedLink) {
         {"SAMPLE", "u", 0, 0, 0, CLI_CONNECT_FORM_SHARE_USER, CLI_CONNECT_FORM_SHARE_USER},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.name ? c.name : "(null)") << " applied " << int(c.applied)
-                                        << " multi " << int(c.multi));
+        SCOPED_TRACE(testing::Message() << (c.name ? c.name : "(null)") << " applied "
+                                        << int(c.applied) << " multi " << int(c.multi));
         CLI_resetConnectionSettings(dbc, nullptr);
         if (c.uid != nullptr) setString(&dbc->uid, c.uid);
         dbc->exclusive = c.exclusive;
@@ -326,7 +330,8 @@ TEST_F(ServerClassDetect, ConnectFormFromNamesModeAndSharedLink) {
         int16_t stored = 0;
         EXPECT_EQ(CLI_chooseConnectForm(dbc, c.name, &stored), c.used);
         EXPECT_EQ(stored, c.stored);
-        EXPECT_EQ(CLI_clientSettingsDue(env, c.used), c.applied == 0 && c.used != CLI_CONNECT_FORM_CURRENT);
+        EXPECT_EQ(CLI_clientSettingsDue(env, c.used),
+                  c.applied == 0 && c.used != CLI_CONNECT_FORM_CURRENT);
     }
     env->settings_applied = 0;
     env->multi_connect = 1;

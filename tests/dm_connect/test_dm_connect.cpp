@@ -54,8 +54,8 @@ protected:
         setenv("VYRCLIINIPATH", dir_.c_str(), 1);
         setenv("ODBCSYSINI", dir_.c_str(), 1);
         setenv("ODBCINI", (dir_ + "/odbc.ini").c_str(), 1);
-        write("odbcinst.ini", "[VYRCLI]\nDescription=VYRCLI driver\nDriver=" + binaryDir() +
-                                  "/lib/libvyrcli.so\n");
+        write("odbcinst.ini",
+              "[VYRCLI]\nDescription=VYRCLI driver\nDriver=" + binaryDir() + "/lib/libvyrcli.so\n");
         write("odbc.ini", "[SAMPLE]\nDriver=VYRCLI\nDescription=sample database\n");
         const std::string vyrdb = binaryDir() + "/bin/vyrdb";
         ASSERT_EQ(run(vyrdb + " create SAMPLE"), 0);
@@ -92,7 +92,7 @@ TEST_F(DriverManagerTest, ConnectsCommitsAndDisconnectsThroughLibodbc) {
     EXPECT_EQ(SQLTransact(henv, hdbc, SQL_COMMIT), SQL_SUCCESS) << stateOf(SQL_HANDLE_DBC, hdbc);
     EXPECT_EQ(SQLTransact(henv, hdbc, SQL_ROLLBACK), SQL_SUCCESS) << stateOf(SQL_HANDLE_DBC, hdbc);
     EXPECT_EQ(SQLDisconnect(hdbc), SQL_SUCCESS) << stateOf(SQL_HANDLE_DBC, hdbc);
-    EXPECT_EQ(SQLDisconnect(hdbc), SQL_ERROR);   // not connected any more
+    EXPECT_EQ(SQLDisconnect(hdbc), SQL_ERROR);  // not connected any more
     EXPECT_EQ(SQLFreeConnect(hdbc), SQL_SUCCESS);
     EXPECT_EQ(SQLFreeEnv(henv), SQL_SUCCESS);
 }

@@ -142,7 +142,10 @@ TEST_P(ApiFrame, APendingCallRefusesOthersAndResumes) {
     // A function outside the rule still runs.
     int ran = 0;
     EXPECT_EQ(CLI_runApi(CLI_API_ROWCOUNT, CLI_testOdbc(b), nullptr, noTrace,
-                         [&](cli_api_call&) -> int16_t { ++ran; return SQL_SUCCESS; }),
+                         [&](cli_api_call&) -> int16_t {
+                             ++ran;
+                             return SQL_SUCCESS;
+                         }),
               SQL_SUCCESS);
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(dbc->async_pending, 1);
@@ -162,7 +165,7 @@ TEST_P(ApiFrame, RefusedHandlesRecordNothingAndHoldNothing) {
     ASSERT_NE(internal, nullptr);
     cli_stmt* dropped = CLI_testMakeStmt(dbc);
     ASSERT_NE(dropped, nullptr);
-    dropped->in_use = 0;   // kept for re-use
+    dropped->in_use = 0;  // kept for re-use
 
     struct Case {
         const char* title;
@@ -181,7 +184,10 @@ TEST_P(ApiFrame, RefusedHandlesRecordNothingAndHoldNothing) {
         SCOPED_TRACE(c.title);
         int ran = 0;
         EXPECT_EQ(CLI_runApi(CLI_API_EXECUTE, c.handle, nullptr, noTrace,
-                             [&](cli_api_call&) -> int16_t { ++ran; return SQL_SUCCESS; }),
+                             [&](cli_api_call&) -> int16_t {
+                                 ++ran;
+                                 return SQL_SUCCESS;
+                             }),
                   SQL_INVALID_HANDLE);
         EXPECT_EQ(ran, 0);
         if (c.list != nullptr) {
@@ -200,9 +206,9 @@ TEST_P(ApiFrame, RefusedHandlesRecordNothingAndHoldNothing) {
 
 TEST_P(ApiFrame, AFailedEnvironmentIsRefusedOnlyWhereItMustBe) {
     env->init_failed = 1;
-    EXPECT_EQ(SQLDataSources(CLI_testOdbc(env), SQL_FETCH_NEXT, nullptr, 0, nullptr, nullptr, 0,
-                             nullptr),
-              SQL_INVALID_HANDLE);
+    EXPECT_EQ(
+        SQLDataSources(CLI_testOdbc(env), SQL_FETCH_NEXT, nullptr, 0, nullptr, nullptr, 0, nullptr),
+        SQL_INVALID_HANDLE);
     SQLHDBC out = reinterpret_cast<SQLHDBC>(7);
     EXPECT_EQ(SQLAllocConnect(CLI_testOdbc(env), &out), SQL_INVALID_HANDLE);
     EXPECT_EQ(out, nullptr);
@@ -294,8 +300,8 @@ TEST_P(ApiFrame, FunctionsNotBuiltYetAnswerThroughTheFrame) {
          dbcList},
         {"SQLDataSources",
          [](cli_env* e, cli_dbc*, cli_stmt*) {
-             return SQLDataSources(CLI_testOdbc(e), SQL_FETCH_FIRST, nullptr, 0, nullptr,
-                                   nullptr, 0, nullptr);
+             return SQLDataSources(CLI_testOdbc(e), SQL_FETCH_FIRST, nullptr, 0, nullptr, nullptr,
+                                   0, nullptr);
          },
          envList},
         {"SQLGetEnvAttr",
@@ -328,8 +334,7 @@ struct Overlap {
     int16_t enter() {
         int now = ++inside;
         int seen = peak.load();
-        while (now > seen && !peak.compare_exchange_weak(seen, now)) {
-        }
+        while (now > seen && !peak.compare_exchange_weak(seen, now)) {}
         ++arrived;
         for (int i = 0; i < 100 && arrived.load() < 2; ++i) std::this_thread::sleep_for(5ms);
         --inside;

@@ -41,7 +41,7 @@ TEST(BlockDefaults, AFreshConnectionAndStatementStartAtTheirDefaults) {
     EXPECT_EQ(stmt->state, CLI_STATE_UNPREPARED);
     EXPECT_EQ(stmt->rebind_all, 1);
     EXPECT_EQ(stmt->param_data_allowed, 1);
-    EXPECT_EQ(stmt->options.max_rows, 10u);   // the connection's options
+    EXPECT_EQ(stmt->options.max_rows, 10u);  // the connection's options
     EXPECT_EQ(stmt->options.cursor_hold, 1);
     EXPECT_EQ(stmt->text_buffer_size, CLI_STMT_TEXT_BUFFER_SIZE);
 

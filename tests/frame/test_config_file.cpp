@@ -42,15 +42,18 @@ struct ParseCase {
 
 TEST_F(ConfigFile, ParsesValuesByTheFileRules) {
     const ParseCase cases[] = {
-        {"case-blind names, trimmed key and value", "[Common]\r\n  Trace = 1  \r\n", "common", "trace", "1"},
+        {"case-blind names, trimmed key and value", "[Common]\r\n  Trace = 1  \r\n", "common",
+         "trace", "1"},
         {"LF line ends", "[Common]\nTrace=1\n", "COMMON", "Trace", "1"},
         {"last line without line end, CR LF file", "[A]\r\nk=last value", "A", "k", "last value"},
         {"last line without line end, LF file", "[A]\nk=v1\nj=v2", "A", "j", "v2"},
         {"enclosing quotes removed", "[A]\nk=\"  quoted  \"\n", "A", "k", "  quoted  "},
         {"a lone quote is empty: default", "[A]\nk=\"\n", "A", "k", "DEFAULT"},
         {"empty value: default", "[A]\nk=   \n", "A", "k", "DEFAULT"},
-        {"a blank after the header's bracket: no section", "[Common] \nTrace=1\n", "Common", "Trace", "DEFAULT"},
-        {"text before the bracket: no section", " [Common]\nTrace=1\n", "Common", "Trace", "DEFAULT"},
+        {"a blank after the header's bracket: no section", "[Common] \nTrace=1\n", "Common",
+         "Trace", "DEFAULT"},
+        {"text before the bracket: no section", " [Common]\nTrace=1\n", "Common", "Trace",
+         "DEFAULT"},
         {"'=' inside the value stays", "[A]\nk=a=b\n", "A", "k", "a=b"},
         {"lines without '=' are ignored", "[A]\njunk line\nk=v\n", "A", "k", "v"},
         {"a key of another section is not found", "[A]\nk=1\n[B]\nj=2\n", "A", "j", "DEFAULT"},
@@ -80,7 +83,8 @@ TEST_F(ConfigFile, CutValuesReportTheirFullLength) {
     char buffer[5];
     EXPECT_EQ(CLI_iniReadStr(INI, "A", "k", buffer, sizeof buffer, "", nullptr), 10u);
     EXPECT_STREQ(buffer, "0123");
-    EXPECT_EQ(CLI_iniReadStr(INI, "A", "none", buffer, sizeof buffer, "defaultvalue", nullptr), 12u);
+    EXPECT_EQ(CLI_iniReadStr(INI, "A", "none", buffer, sizeof buffer, "defaultvalue", nullptr),
+              12u);
     EXPECT_STREQ(buffer, "defa");
     EXPECT_EQ(CLI_iniReadStr(INI, "A", "none", nullptr, 0, "x", nullptr), 0u);
 }
@@ -132,10 +136,10 @@ TEST_F(ConfigFile, EachFileNameHasItsOwnLines) {
 
 struct WriteCase {
     const char* title;
-    const char* before;   // null: no file
+    const char* before;  // null: no file
     const char* section;
     const char* key;
-    const char* value;    // null: delete
+    const char* value;  // null: delete
     const char* after;
 };
 
@@ -153,7 +157,8 @@ TEST_F(ConfigFile, WritesKeepTheFileShape) {
         {"deleting a key", "[S]\nk=v\nj=w\n", "S", "k", nullptr, "[S]\nj=w\n"},
         {"deleting the last key removes the section and its blank lines",
          "[A]\nx=1\n\n[S]\nk=v\n\n\n[B]\ny=2\n", "S", "k", nullptr, "[A]\nx=1\n\n[B]\ny=2\n"},
-        {"deleting a missing key changes nothing", "[S]\nk=v\n", "S", "none", nullptr, "[S]\nk=v\n"},
+        {"deleting a missing key changes nothing", "[S]\nk=v\n", "S", "none", nullptr,
+         "[S]\nk=v\n"},
         {"deleting in a missing section changes nothing", "[S]\nk=v\n", "T", "k", nullptr,
          "[S]\nk=v\n"},
         {"runs of blank lines shrink to one", "[A]\nx=1\n\n\n\n[S]\nk=v\n", "S", "k", "w",
@@ -192,10 +197,17 @@ TEST_F(ConfigFile, RefusesWhatTheFileCannotKeep) {
         const char* value;
     };
     const Refusal refusals[] = {
-        {"S", "k", "line\nbreak"},  {"S", "k", "carriage\rreturn"}, {"S", "k\n", "v"},
-        {"S", "a=b", "v"},          {"S", "[k", "v"},               {"S]", "k", "v"},
-        {"S\r", "k", "v"},          {"S", "", "v"},                 {"", "k", "v"},
-        {nullptr, "k", "v"},        {"S", nullptr, "v"},
+        {"S", "k", "line\nbreak"},
+        {"S", "k", "carriage\rreturn"},
+        {"S", "k\n", "v"},
+        {"S", "a=b", "v"},
+        {"S", "[k", "v"},
+        {"S]", "k", "v"},
+        {"S\r", "k", "v"},
+        {"S", "", "v"},
+        {"", "k", "v"},
+        {nullptr, "k", "v"},
+        {"S", nullptr, "v"},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(std::string(r.section ? r.section : "(null)") + "/" +
@@ -225,7 +237,7 @@ TEST_F(ConfigFile, TheDirectoryComesFromTheEnvironment) {
 
     setenv("VYRCLIINIPATH", "", 1);
     ASSERT_EQ(CLI_iniGetPath(INI, path, sizeof path), 0);
-    EXPECT_EQ(std::string(path), instance.path(INI));   // the instance directory
+    EXPECT_EQ(std::string(path), instance.path(INI));  // the instance directory
     setenv("VYRCLIINIPATH", instance.dir().c_str(), 1);
 }
 

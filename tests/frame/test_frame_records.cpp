@@ -107,17 +107,16 @@ TEST_F(FrameRecords, AFailedCallWritesNoOutputArguments) {
 TEST_F(FrameRecords, ASuccessfulCallWritesItsOutputsAtExit) {
     SQLSMALLINT out = 0;
     SQLHSTMT handle = CLI_testOdbc(stmt);
-    EXPECT_EQ(CLI_runApi(CLI_API_NUMRESULTCOLS, handle, nullptr,
-                         [&](uint8_t is_exit, int16_t rc) {
-                             if (!is_exit)
-                                 CLI_traceEnterSQLNumResultCols(handle, &out);
-                             else
-                                 CLI_traceLeaveSQLNumResultCols(rc, &out);
-                         },
-                         [&](cli_api_call&) -> int16_t {
-                             out = 3;
-                             return SQL_SUCCESS_WITH_INFO;
-                         }),
+    EXPECT_EQ(CLI_runApi(
+                  CLI_API_NUMRESULTCOLS, handle, nullptr,
+                  [&](uint8_t is_exit, int16_t rc) {
+                      if (!is_exit) CLI_traceEnterSQLNumResultCols(handle, &out);
+                      else CLI_traceLeaveSQLNumResultCols(rc, &out);
+                  },
+                  [&](cli_api_call&) -> int16_t {
+                      out = 3;
+                      return SQL_SUCCESS_WITH_INFO;
+                  }),
               SQL_SUCCESS_WITH_INFO);
     std::string text = records();
     EXPECT_NE(text.find("SQLNumResultCols( pcCol=3 )\n    ---> SQL_SUCCESS_WITH_INFO   "),
@@ -163,12 +162,13 @@ TEST_F(FrameRecords, TheTracerWritesTheWholeRecordAndTheExitNeedsAnEntry) {
 TEST_F(FrameRecords, TheEarlierTracerFormIsFramedByTheFunctionName) {
     SQLSMALLINT out = 3;
     auto run = [&](int16_t result) {
-        return CLI_runApi(CLI_API_NUMRESULTCOLS, CLI_testOdbc(stmt), nullptr,
-                          [&](uint8_t is_exit) {
-                              if (!is_exit) CLI_traceLongArg("in", 1);
-                              else CLI_traceLongArg("out", out);
-                          },
-                          [&](cli_api_call&) -> int16_t { return result; });
+        return CLI_runApi(
+            CLI_API_NUMRESULTCOLS, CLI_testOdbc(stmt), nullptr,
+            [&](uint8_t is_exit) {
+                if (!is_exit) CLI_traceLongArg("in", 1);
+                else CLI_traceLongArg("out", out);
+            },
+            [&](cli_api_call&) -> int16_t { return result; });
     };
     std::string text = capture([&] {
         EXPECT_EQ(run(SQL_SUCCESS), SQL_SUCCESS);
@@ -177,8 +177,11 @@ TEST_F(FrameRecords, TheEarlierTracerFormIsFramedByTheFunctionName) {
     EXPECT_EQ(text,
               "SQLNumResultCols( in=1 )\n"
               "SQLNumResultCols( out=3 )\n    ---> SQL_SUCCESS   Time elapsed - T seconds\n\n"
-              "SQLNumResultCols( in=1 )" + kAppTime + "\n"
-              "SQLNumResultCols( )" + kError);
+              "SQLNumResultCols( in=1 )" +
+                  kAppTime +
+                  "\n"
+                  "SQLNumResultCols( )" +
+                  kError);
 }
 
 TEST_F(FrameRecords, PasswordsNeverReachTheTrace) {
@@ -229,20 +232,17 @@ TEST_F(FrameRecords, ExportedFunctionsWriteTheRecordsOfTheirTraceFunctions) {
                                             &length, SQL_DRIVER_COMPLETE);
              CLI_traceLeaveSQLDriverConnect(rc, text, sizeof text, &length);
          }},
-        {"SQLGetInfo",
-         [&] { return SQLGetInfo(hdbc, SQL_DBMS_NAME, text, sizeof text, &length); },
+        {"SQLGetInfo", [&] { return SQLGetInfo(hdbc, SQL_DBMS_NAME, text, sizeof text, &length); },
          [&](SQLRETURN rc) {
              CLI_traceEnterSQLGetInfo(hdbc, SQL_DBMS_NAME, text, sizeof text, &length);
              CLI_traceLeaveSQLGetInfo(rc, text, sizeof text, &length, CLI_TRACE_VALUE_STRING);
          }},
-        {"SQLSetStmtOption",
-         [&] { return SQLSetStmtOption(hstmt, SQL_MAX_ROWS, 10); },
+        {"SQLSetStmtOption", [&] { return SQLSetStmtOption(hstmt, SQL_MAX_ROWS, 10); },
          [&](SQLRETURN rc) {
              CLI_traceEnterSQLSetStmtOption(hstmt, SQL_MAX_ROWS, 10);
              CLI_traceLeaveSQLSetStmtOption(rc);
          }},
-        {"SQLExecDirect",
-         [&] { return SQLExecDirect(hstmt, sql, SQL_NTS); },
+        {"SQLExecDirect", [&] { return SQLExecDirect(hstmt, sql, SQL_NTS); },
          [&](SQLRETURN rc) {
              CLI_traceEnterSQLExecDirect(hstmt, sql, SQL_NTS);
              CLI_traceLeaveSQLExecDirect(rc);
@@ -253,8 +253,8 @@ TEST_F(FrameRecords, ExportedFunctionsWriteTheRecordsOfTheirTraceFunctions) {
                                      text, 4, &indicator);
          },
          [&](SQLRETURN rc) {
-             CLI_traceEnterSQLBindParameter(hstmt, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER,
-                                            10, 0, text, 4, &indicator);
+             CLI_traceEnterSQLBindParameter(hstmt, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10,
+                                            0, text, 4, &indicator);
              CLI_traceLeaveSQLBindParameter(rc);
          }},
         {"SQLDescribeCol",
@@ -300,8 +300,7 @@ TEST_F(FrameRecords, ExportedFunctionsWriteTheRecordsOfTheirTraceFunctions) {
 
     // One of them against its text.
     std::string records = capture([&] { SQLExecDirect(hstmt, sql, SQL_NTS); });
-    EXPECT_EQ(records, "SQLExecDirect( hStmt=" +
-                           std::to_string(reinterpret_cast<intptr_t>(hstmt)) +
+    EXPECT_EQ(records, "SQLExecDirect( hStmt=" + std::to_string(reinterpret_cast<intptr_t>(hstmt)) +
                            ", pszSqlStr=\"SELECT 1\", cbSqlStr=-3 )\nSQLExecDirect( )" + kError);
 }
 

@@ -20,7 +20,7 @@ TEST(RuntimeContexts, TheDefaultContextIsNeverEndedThroughEndContext) {
     EXPECT_NE(own, 0u);
     EXPECT_NE(own, context);
     uint32_t kept = own;
-    EXPECT_EQ(CLI_beginContext(&own), 0);   // a context that exists is left alone
+    EXPECT_EQ(CLI_beginContext(&own), 0);  // a context that exists is left alone
     EXPECT_EQ(own, kept);
     EXPECT_EQ(CLI_endContext(&own), 0);
     EXPECT_EQ(own, 0u);

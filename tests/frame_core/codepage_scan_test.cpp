@@ -78,7 +78,10 @@ TEST_F(CodePages, CharactersAreReadWholeOnlyWithValidTrailBytes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const uint8_t* map = c.page == 0 ? utf8() : c.page == 1 ? latin1() : c.page == 2 ? sjis() : nullptr;
+        const uint8_t* map = c.page == 0   ? utf8()
+                             : c.page == 1 ? latin1()
+                             : c.page == 2 ? sjis()
+                                           : nullptr;
         scanned got = scan(map, c.text);
         EXPECT_EQ(got.first_bytes, c.firsts);
         EXPECT_EQ(got.lengths, c.lengths);

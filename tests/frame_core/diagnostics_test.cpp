@@ -55,10 +55,10 @@ TEST_F(Diagnostics, ApiNameSuffixAndUnknownNumber) {
 }
 
 TEST_F(Diagnostics, WarningsMoveBehindOtherRecordsUnlessOrderIsKept) {
-    CLI_recordDriverError(CLI_ERR_TRUNCATED, &list_);        // 01004
-    CLI_recordDriverError(CLI_ERR_ARG_VALUE, &list_);        // S1009
-    CLI_recordDriverError(CLI_ERR_OPTION_CHANGED, &list_);   // 01S02
-    CLI_recordDriverError(CLI_ERR_NO_MEMORY, &list_);        // S1001
+    CLI_recordDriverError(CLI_ERR_TRUNCATED, &list_);       // 01004
+    CLI_recordDriverError(CLI_ERR_ARG_VALUE, &list_);       // S1009
+    CLI_recordDriverError(CLI_ERR_OPTION_CHANGED, &list_);  // 01S02
+    CLI_recordDriverError(CLI_ERR_NO_MEMORY, &list_);       // S1001
     EXPECT_EQ(states(), "S1009 S1001 01004 01S02");
     for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(recordAt(list_, i)->number, uint32_t(i + 1));
 
@@ -105,7 +105,9 @@ TEST_F(Diagnostics, SqlcaRecords) {
     CLI_recordSqlcaError(&blank, blank.sqlstate, &list_);
     SQLCA given = makeSqlca(-803, "23505", "");
     CLI_recordSqlcaError(&given, given.sqlstate, &list_);
-    SQLCA link = makeSqlca(-969, "58005", "-30081\xff" "TCP\xff");
+    SQLCA link = makeSqlca(-969, "58005",
+                           "-30081\xff"
+                           "TCP\xff");
     CLI_recordSqlcaError(&link, link.sqlstate, &list_);
     SQLCA no_tokens = makeSqlca(965, "01H00", "");
     CLI_recordSqlcaError(&no_tokens, no_tokens.sqlstate, &list_);
@@ -220,7 +222,8 @@ TEST_F(Diagnostics, PopUpShowsEveryRecordTheFilterDoesNotName) {
 }
 
 TEST_F(Diagnostics, NoHandleStackKeepsThreeAndHandsThemOutOldestFirst) {
-    const int16_t numbers[] = {CLI_ERR_SYSTEM, CLI_ERR_NO_MEMORY, CLI_ERR_GENERAL, CLI_ERR_SEQUENCE};
+    const int16_t numbers[] = {CLI_ERR_SYSTEM, CLI_ERR_NO_MEMORY, CLI_ERR_GENERAL,
+                               CLI_ERR_SEQUENCE};
     for (int16_t number : numbers) {
         CLI_clearDiagList(&list_);
         CLI_recordDriverError(number, &list_);

@@ -53,7 +53,7 @@ TEST_F(HandleTables, KeptSlotIsTakenBeforeAnEarlierEmptySlot) {
     uint8_t flag = 0;
     for (int i = 0; i < 10; ++i) stmts.push_back(allocStmt(&handle, &flag));
     ASSERT_EQ(CLI_freeHandle(CLI_HANDLE_STMT, stmts[2], nullptr, nullptr), 0);  // slot 3 empty
-    stmts[8]->in_use = 0;                                                      // slot 9 kept
+    stmts[8]->in_use = 0;                                                       // slot 9 kept
     EXPECT_EQ(cli_handle_anchor_rec.stmt_count, 9);
 
     cli_stmt* reused = allocStmt(&handle, &flag);
@@ -99,7 +99,7 @@ TEST_F(HandleTables, LookUpRefusesEveryHandleThatNamesNoLiveBlock) {
     std::vector<cli_stmt*> stmts;
     for (int i = 0; i < 4; ++i) stmts.push_back(allocStmt(&handle, &flag));
     ASSERT_EQ(CLI_freeHandle(CLI_HANDLE_STMT, stmts[1], nullptr, nullptr), 0);  // handle 2 freed
-    stmts[2]->in_use = 0;                                                      // handle 3 kept
+    stmts[2]->in_use = 0;                                                       // handle 3 kept
 
     const uintptr_t above_32_bits = (uintptr_t{1} << 32) | 1;  // would truncate to live handle 1
     struct {
@@ -120,10 +120,8 @@ TEST_F(HandleTables, LookUpRefusesEveryHandleThatNamesNoLiveBlock) {
         int rc = CLI_lookupHandle(CLI_HANDLE_STMT, reinterpret_cast<SQLHANDLE>(c.value), &out,
                                   nullptr, 1);
         EXPECT_EQ(rc, c.rc) << "handle value " << c.value;
-        if (c.rc == 0)
-            EXPECT_EQ(out, stmts[c.value - 1]);
-        else
-            EXPECT_EQ(out, nullptr);
+        if (c.rc == 0) EXPECT_EQ(out, stmts[c.value - 1]);
+        else EXPECT_EQ(out, nullptr);
     }
 
     // A statement handle never finds a connection, and sub-tables use the
@@ -230,15 +228,18 @@ protected:
 };
 
 TEST_F(RecordPools, ColumnRecord256IsTheFirstOfChunkOne) {
-    ASSERT_EQ(CLI_initRecordPool(&stmt_.col_pool, CLI_HANDLE_COL, 0, sizeof(test_record), &list_), 0);
+    ASSERT_EQ(CLI_initRecordPool(&stmt_.col_pool, CLI_HANDLE_COL, 0, sizeof(test_record), &list_),
+              0);
     EXPECT_EQ(stmt_.col_pool.chunk_count, 1);
     void* rec255 = nullptr;
     void* rec256 = nullptr;
-    ASSERT_EQ(CLI_growHandleTable(&stmt_, CLI_HANDLE_COL, 255, &rec255, &stmt_.col_table, &list_), 0);
+    ASSERT_EQ(CLI_growHandleTable(&stmt_, CLI_HANDLE_COL, 255, &rec255, &stmt_.col_table, &list_),
+              0);
     EXPECT_EQ(stmt_.col_table.capacity, 255);
     EXPECT_EQ(stmt_.col_pool.chunk_count, 1);
     EXPECT_EQ(rec255, static_cast<char*>(stmt_.col_pool.chunks[0]) + 254 * sizeof(test_record));
-    ASSERT_EQ(CLI_growHandleTable(&stmt_, CLI_HANDLE_COL, 256, &rec256, &stmt_.col_table, &list_), 0);
+    ASSERT_EQ(CLI_growHandleTable(&stmt_, CLI_HANDLE_COL, 256, &rec256, &stmt_.col_table, &list_),
+              0);
     EXPECT_EQ(stmt_.col_table.capacity, 510);
     EXPECT_EQ(stmt_.col_pool.chunk_count, 2);
     EXPECT_EQ(stmt_.col_pool.chunk_count_kept, 2);
@@ -251,16 +252,19 @@ TEST_F(RecordPools, ColumnRecord256IsTheFirstOfChunkOne) {
     EXPECT_EQ(stmt_.col_table.slots[255], nullptr);
     EXPECT_EQ(stmt_.col_pool.chunk_count, 2);
     void* again = nullptr;
-    ASSERT_EQ(CLI_growHandleTable(&stmt_, CLI_HANDLE_COL, 256, &again, &stmt_.col_table, &list_), 0);
+    ASSERT_EQ(CLI_growHandleTable(&stmt_, CLI_HANDLE_COL, 256, &again, &stmt_.col_table, &list_),
+              0);
     EXPECT_EQ(again, rec256);
 }
 
 TEST_F(RecordPools, SmallMemoryParametersComeInChunksOfTen) {
     env_.small_memory = 1;
     ASSERT_EQ(CLI_initRecordPool(&stmt_.param_pool, CLI_HANDLE_PARAM, env_.small_memory,
-                                 sizeof(test_record), &list_), 0);
+                                 sizeof(test_record), &list_),
+              0);
     void* rec = nullptr;
-    ASSERT_EQ(CLI_growHandleTable(&stmt_, CLI_HANDLE_PARAM, 25, &rec, &stmt_.param_table, &list_), 0);
+    ASSERT_EQ(CLI_growHandleTable(&stmt_, CLI_HANDLE_PARAM, 25, &rec, &stmt_.param_table, &list_),
+              0);
     EXPECT_EQ(stmt_.param_table.capacity, 30);
     EXPECT_EQ(stmt_.param_pool.chunk_count, 3);
     EXPECT_EQ(rec, static_cast<char*>(stmt_.param_pool.chunks[2]) + 4 * sizeof(test_record));

@@ -17,10 +17,10 @@ struct copy_case {
     SQLULEN max_length;
     const char* source;
     SQLLEN source_length;
-    const char* stored;   // bytes in the buffer afterwards (before the guard)
+    const char* stored;  // bytes in the buffer afterwards (before the guard)
     SQLLEN length_out;
     int rc;
-    const char* states;   // diagnostics recorded
+    const char* states;  // diagnostics recorded
 };
 
 TEST_F(StringRules, CopyStringOutCases) {
@@ -59,7 +59,8 @@ TEST_F(StringRules, CopyStringOutCases) {
         EXPECT_EQ(length, c.length_out);
         EXPECT_EQ(states(), c.states);
         if (c.stored != nullptr) {
-            size_t n = c.rc < 0 ? 0 : std::strlen(c.stored) + (c.nul && c.buffer_length > 0 ? 1 : 0);
+            size_t n =
+                c.rc < 0 ? 0 : std::strlen(c.stored) + (c.nul && c.buffer_length > 0 ? 1 : 0);
             EXPECT_EQ(std::string(buffer, n), std::string(c.stored, n));
             EXPECT_EQ(buffer[n], '#') << "wrote past the value";
         }
@@ -69,15 +70,17 @@ TEST_F(StringRules, CopyStringOutCases) {
 TEST_F(StringRules, ShortCopyKeepsSixteenBitLengths) {
     char buffer[8];
     SQLSMALLINT length = 0;
-    EXPECT_EQ(CLI_copyStringOutShort(buffer, 4, &length, "ABCDE", SQL_NTS, 1, CLI_ERR_RIGHT_TRUNC, 0,
-                                     &list_), 1);
+    EXPECT_EQ(CLI_copyStringOutShort(buffer, 4, &length, "ABCDE", SQL_NTS, 1, CLI_ERR_RIGHT_TRUNC,
+                                     0, &list_),
+              1);
     EXPECT_EQ(length, 5);
     EXPECT_STREQ(buffer, "ABC");
     EXPECT_EQ(states(), "22001");
 
     std::string huge(40000, 'h');
-    EXPECT_EQ(CLI_copyStringOutShort(buffer, 8, &length, huge.c_str(), SQL_NTS, 1, CLI_ERR_TRUNCATED,
-                                     0, nullptr), 1);
+    EXPECT_EQ(CLI_copyStringOutShort(buffer, 8, &length, huge.c_str(), SQL_NTS, 1,
+                                     CLI_ERR_TRUNCATED, 0, nullptr),
+              1);
     EXPECT_EQ(length, 32767);
 }
 

@@ -52,7 +52,8 @@ std::string without_times(const std::string& text) {
 
 std::string header_text() {
     return "Build Date: %E% - Product: QVYR/MUVO (5) - Driver Version: 02.01.0001\n\n"
-           "Pid = " + std::to_string(static_cast<long>(getpid())) + ", Tid = ";
+           "Pid = " +
+           std::to_string(static_cast<long>(getpid())) + ", Tid = ";
 }
 
 // The records of a file after its header.
@@ -120,8 +121,7 @@ TEST_F(TraceTest, RecordsOfRepresentativeCalls) {
         const SQLCHAR dsn[] = "SAMPLE";
         const SQLCHAR uid[] = "fred";
         const SQLCHAR pwd[] = "secret";
-        CLI_traceEnterSQLConnect(reinterpret_cast<SQLHDBC>(2), dsn, SQL_NTS, uid, 4, pwd,
-                                 SQL_NTS);
+        CLI_traceEnterSQLConnect(reinterpret_cast<SQLHDBC>(2), dsn, SQL_NTS, uid, 4, pwd, SQL_NTS);
         CLI_traceLeaveSQLConnect(SQL_ERROR);
         // Outputs only for results 0 and 1; an unknown option by its number.
         SQLHSTMT out = reinterpret_cast<SQLHSTMT>(7);
@@ -138,13 +138,21 @@ TEST_F(TraceTest, RecordsOfRepresentativeCalls) {
         "SQLFreeStmt( hStmt=1, fOption=SQL_DROP )\n"
         "SQLFreeStmt( )\n    ---> SQL_SUCCESS   Time elapsed - T seconds\n\n"
         "SQLConnect( hDbc=2, szDSN=\"SAMPLE\", cbDSN=-3, szUID=\"fred\", cbUID=4, "
-        "szAuthStr=\"******\", cbAuthStr=-3 )" + app + "\n"
+        "szAuthStr=\"******\", cbAuthStr=-3 )" +
+        app +
+        "\n"
         "SQLConnect( )\n    ---> SQL_ERROR   Time elapsed - T seconds\n\n"
-        "SQLAllocStmt( hDbc=2, phStmt=NULL )" + app + "\n"
+        "SQLAllocStmt( hDbc=2, phStmt=NULL )" +
+        app +
+        "\n"
         "SQLAllocStmt( phStmt=7 )\n    ---> SQL_SUCCESS_WITH_INFO   Time elapsed - T seconds\n\n"
-        "SQLSetStmtOption( hStmt=1, fOption=Unknown value 1263, vParam=5 )" + app + "\n"
+        "SQLSetStmtOption( hStmt=1, fOption=Unknown value 1263, vParam=5 )" +
+        app +
+        "\n"
         "SQLSetStmtOption( )\n    ---> Unknown rc -7   Time elapsed - T seconds\n\n"
-        "SQLGetCursorName( hStmt=1, pszCursor=NULL, cbCursorMax=0, pcbCursor=NULL )" + app + "\n"
+        "SQLGetCursorName( hStmt=1, pszCursor=NULL, cbCursorMax=0, pcbCursor=NULL )" +
+        app +
+        "\n"
         "SQLGetCursorName( )\n    ---> SQL_ERROR   Time elapsed - T seconds\n\n";
     EXPECT_EQ(records, expected);
     EXPECT_EQ(records.find("secret"), std::string::npos);
@@ -164,16 +172,14 @@ TEST_F(TraceTest, ConnectionStringsMaskEveryPasswordValue) {
     };
     SQLLEN nts = SQL_NTS;
     for (const Case& c : cases) {
-        EXPECT_EQ(value_of([&] { CLI_traceConnStrArg("v", c.in, &nts, sizeof nts, 0); }),
-                  c.written)
+        EXPECT_EQ(value_of([&] { CLI_traceConnStrArg("v", c.in, &nts, sizeof nts, 0); }), c.written)
             << c.in;
     }
     // The length cell and the buffer cap what is read.
     SQLSMALLINT length = 9;
-    EXPECT_EQ(value_of([&] {
-                  CLI_traceConnStrArg("v", "PWD=abcdefgh", &length, sizeof length, 0);
-              }),
-              "\"PWD=*****\"");
+    EXPECT_EQ(
+        value_of([&] { CLI_traceConnStrArg("v", "PWD=abcdefgh", &length, sizeof length, 0); }),
+        "\"PWD=*****\"");
     EXPECT_EQ(value_of([&] { CLI_traceConnStrArg("v", "PWD=abcdefgh", nullptr, 0, 6); }),
               "\"PWD=**\"");
 
@@ -211,8 +217,7 @@ TEST_F(TraceTest, ExitRecordsWriteOutputsAsStored) {
         SQLINTEGER native = -204;
         SQLSMALLINT message_length = 9;
         CLI_traceLeaveSQLError(SQL_SUCCESS, reinterpret_cast<const SQLCHAR*>("42S02xx"), &native,
-                               reinterpret_cast<const SQLCHAR*>("not found"), 100,
-                               &message_length);
+                               reinterpret_cast<const SQLCHAR*>("not found"), 100, &message_length);
         SQLINTEGER value = 42;
         SQLLEN value_length = 4;
         CLI_traceLeaveSQLGetData(SQL_SUCCESS, SQL_C_LONG, &value, 4, &value_length);
@@ -221,21 +226,21 @@ TEST_F(TraceTest, ExitRecordsWriteOutputsAsStored) {
     const std::string rc1 = "\n    ---> SQL_SUCCESS_WITH_INFO   Time elapsed - T seconds\n\n";
     EXPECT_EQ(records,
               "SQLDescribeCol( pszColName=\"NAMEX\", pcbColName=4, pfSQLType=SQL_VARCHAR, "
-              "pcbColDef=30, pibScale=0, pfNullable=SQL_NULLABLE )" + rc0 +
-              "SQLExtendedFetch( pcRow=2 )" + rc1 +
-              "( rgfRowStatus[1]=SQL_ROW_SUCCESS )\n"
-              "( rgfRowStatus[2]=SQL_ROW_ERROR )\n"
-              "SQLGetInfo( rgbInfoValue=3, pcbInfoValue=2 )" + rc0 +
-              "SQLError( szSqlState=\"42S02\", pfNativeError=-204, szErrorMsg=\"not found\", "
-              "pcbErrorMsg=9 )" + rc0 +
-              "SQLGetData( rgbValue=42, pcbValue=4 )" + rc0);
+              "pcbColDef=30, pibScale=0, pfNullable=SQL_NULLABLE )" +
+                  rc0 + "SQLExtendedFetch( pcRow=2 )" + rc1 +
+                  "( rgfRowStatus[1]=SQL_ROW_SUCCESS )\n"
+                  "( rgfRowStatus[2]=SQL_ROW_ERROR )\n"
+                  "SQLGetInfo( rgbInfoValue=3, pcbInfoValue=2 )" +
+                  rc0 +
+                  "SQLError( szSqlState=\"42S02\", pfNativeError=-204, szErrorMsg=\"not found\", "
+                  "pcbErrorMsg=9 )" +
+                  rc0 + "SQLGetData( rgbValue=42, pcbValue=4 )" + rc0);
 
     // SQLGetFunctions for every function: one record per id after the exit.
     SQLUSMALLINT exists[100] = {};
     exists[SQL_API_SQLFETCH] = 1;
-    records = capture([&] {
-        CLI_traceLeaveSQLGetFunctions(SQL_SUCCESS, SQL_API_ALL_FUNCTIONS, exists);
-    });
+    records =
+        capture([&] { CLI_traceLeaveSQLGetFunctions(SQL_SUCCESS, SQL_API_ALL_FUNCTIONS, exists); });
     EXPECT_EQ(records.rfind("SQLGetFunctions( pfExists=0 )" + rc0 +
                                 "( fFunction=SQL_API_SQLALLOCCONNECT, Supported=0 )\n",
                             0),
@@ -266,18 +271,17 @@ TEST_F(TraceTest, OutputBuffersOfNoBytesAreNeverRead) {
     });
     const std::string rc0 = "\n    ---> SQL_SUCCESS   Time elapsed - T seconds\n\n";
     const std::string rc1 = "\n    ---> SQL_SUCCESS_WITH_INFO   Time elapsed - T seconds\n\n";
-    EXPECT_EQ(records,
-              "SQLGetData( rgbValue=\"\", pcbValue=5000 )" + rc1 +
-              "SQLGetSubString( rgbValue=x'', pcbValue=5000, piIndicatorValue=NULL )" + rc1 +
-              "SQLGetData( rgbValue=Null data, pcbValue=-1 )" + rc0 +
-              "SQLDriverConnect( szConnStrOut=\"\", pcbConnStrOut=26 )" + rc1);
+    EXPECT_EQ(records, "SQLGetData( rgbValue=\"\", pcbValue=5000 )" + rc1 +
+                           "SQLGetSubString( rgbValue=x'', pcbValue=5000, piIndicatorValue=NULL )" +
+                           rc1 + "SQLGetData( rgbValue=Null data, pcbValue=-1 )" + rc0 +
+                           "SQLDriverConnect( szConnStrOut=\"\", pcbConnStrOut=26 )" + rc1);
 }
 
 TEST_F(TraceTest, DataValuesByCType) {
     struct Case {
         int16_t c_type;
         std::string bytes;
-        SQLLEN length;     // SQL_NTS..., or kNoLength for no length cell
+        SQLLEN length;  // SQL_NTS..., or kNoLength for no length cell
         SQLLEN buffer_length;
         const char* written;
     };
@@ -293,7 +297,9 @@ TEST_F(TraceTest, DataValuesByCType) {
     TIME_STRUCT time{7, 5, 9};
     TIMESTAMP_STRUCT ts{1999, 12, 31, 23, 59, 58, 123};
     SQLUINTEGER locator = 0xBEEF;
-    auto raw = [](const auto& v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); };
+    auto raw = [](const auto& v) {
+        return std::string(reinterpret_cast<const char*>(&v), sizeof v);
+    };
     const Case cases[] = {
         {SQL_C_CHAR, std::string("abc\0def", 7), 7, 7, "\"abc\""},
         {SQL_C_CHAR, "abcdef", 4, 10, "\"abcd\""},
@@ -341,9 +347,8 @@ TEST_F(TraceTest, LongValuesKeepTheirHeadAndTail) {
     std::string binary(40000, '\0');
     for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i % 251);
     SQLLEN length = 40000;
-    std::string written = value_of([&] {
-        CLI_traceDataArg("v", binary.data(), &length, sizeof length, 40000, SQL_C_BINARY);
-    });
+    std::string written = value_of(
+        [&] { CLI_traceDataArg("v", binary.data(), &length, sizeof length, 40000, SQL_C_BINARY); });
     auto hex = [&](size_t from, size_t count) {
         std::string s;
         char two[3];
@@ -359,14 +364,12 @@ TEST_F(TraceTest, LongValuesKeepTheirHeadAndTail) {
     // one position falls between head and tail and is written as a dot.
     std::string text(40000, 'a');
     text.replace(40000 - 999, 999, std::string(999, 'z'));
-    written = value_of([&] {
-        CLI_traceDataArg("v", text.data(), &length, sizeof length, 40000, SQL_C_CHAR);
-    });
+    written = value_of(
+        [&] { CLI_traceDataArg("v", text.data(), &length, sizeof length, 40000, SQL_C_CHAR); });
     EXPECT_EQ(written, "\"" + std::string(32768, 'a') + "....." + std::string(999, 'z') + "\"");
     for (SQLLEN n : {SQLLEN{33767}, SQLLEN{33768}}) {
-        written = value_of([&] {
-            CLI_traceDataArg("v", text.data(), &n, sizeof n, 40000, SQL_C_CHAR);
-        });
+        written =
+            value_of([&] { CLI_traceDataArg("v", text.data(), &n, sizeof n, 40000, SQL_C_CHAR); });
         std::string expected = n == 33767 ? std::string(33767, 'a')
                                           : std::string(32768, 'a') + "." + std::string(999, 'a');
         EXPECT_EQ(written, "\"" + expected + "\"") << n;
@@ -428,10 +431,12 @@ TEST_F(TraceTest, ReopensAfterCloseAllAndKeepsAppending) {
     EXPECT_EQ(text.rfind("earlier\nBuild Date: ", 0), 0u) << text;
     size_t second_header = text.find("Build Date: ", 20);
     ASSERT_NE(second_header, std::string::npos);
-    EXPECT_EQ(without_times(records_of(text.substr(0, second_header))),
-              "SQLCancel( hStmt=1 )\nSQLCancel( )\n    ---> SQL_SUCCESS   Time elapsed - T seconds\n\n");
-    EXPECT_EQ(without_times(records_of(text.substr(second_header))),
-              "SQLCancel( hStmt=2 )\nSQLCancel( )\n    ---> SQL_SUCCESS   Time elapsed - T seconds\n\n");
+    EXPECT_EQ(
+        without_times(records_of(text.substr(0, second_header))),
+        "SQLCancel( hStmt=1 )\nSQLCancel( )\n    ---> SQL_SUCCESS   Time elapsed - T seconds\n\n");
+    EXPECT_EQ(
+        without_times(records_of(text.substr(second_header))),
+        "SQLCancel( hStmt=2 )\nSQLCancel( )\n    ---> SQL_SUCCESS   Time elapsed - T seconds\n\n");
 }
 
 TEST_F(TraceTest, FailedOpenTurnsTheTraceOff) {
@@ -456,8 +461,7 @@ TEST_F(TraceTest, ConcurrentRecordsNeverInterleave) {
             for (int i = 0; i < kCalls; ++i) {
                 const SQLCHAR* name = reinterpret_cast<const SQLCHAR*>(table.c_str());
                 CLI_traceEnterSQLTables(reinterpret_cast<SQLHSTMT>(static_cast<intptr_t>(t + 1)),
-                                        name, SQL_NTS, name, SQL_NTS, name, SQL_NTS, name,
-                                        SQL_NTS);
+                                        name, SQL_NTS, name, SQL_NTS, name, SQL_NTS, name, SQL_NTS);
                 CLI_traceLeaveReturnOnly("SQLTables", SQL_SUCCESS);
             }
         });
@@ -524,9 +528,9 @@ TEST_F(TraceTest, SettingsFromCommonSection) {
 
     // A trace file name wins: the path name is not read.
     CLI_iniResetCache();
-    write_file(dir_ + "/vyrcli.ini",
-               "[COMMON]\nTrace = 1\nTraceFileName=" + dir_ + "/one.trc\nTracePathName=/x\n"
-               "TraceFlush=7\nTimerFileName=ignored\n");
+    write_file(dir_ + "/vyrcli.ini", "[COMMON]\nTrace = 1\nTraceFileName=" + dir_ +
+                                         "/one.trc\nTracePathName=/x\n"
+                                         "TraceFlush=7\nTimerFileName=ignored\n");
     CLI_readTraceSettings(&settings);
     EXPECT_EQ(std::string(settings.trace_file_name), dir_ + "/one.trc");
     EXPECT_STREQ(settings.trace_path_name, "");

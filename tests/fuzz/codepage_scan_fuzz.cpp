@@ -52,7 +52,8 @@ void scanAll(const uint8_t* map, const std::string& text) {
         const char* before = cursor;
         uint8_t bytes[4] = {0xEE, 0xEE, 0xEE, 0xEE};
         int16_t length = -1;
-        bool at_end = CLI_nextChar(map, &cursor, &bytes[0], &bytes[1], &bytes[2], &bytes[3], &length);
+        bool at_end =
+            CLI_nextChar(map, &cursor, &bytes[0], &bytes[1], &bytes[2], &bytes[3], &length);
         check(length >= 1 && length <= 4, "a character length outside 1..4");
         if (at_end) {
             check(before == end && cursor == end && bytes[0] == 0, "the end came before the NUL");
@@ -61,10 +62,12 @@ void scanAll(const uint8_t* map, const std::string& text) {
         check(cursor == before + length, "the cursor did not advance by the length");
         check(cursor <= end, "the cursor passed the terminating NUL");
         for (int16_t k = 0; k < length; ++k)
-            check(bytes[k] == static_cast<uint8_t>(before[k]), "a character byte differs from the text");
+            check(bytes[k] == static_cast<uint8_t>(before[k]),
+                  "a character byte differs from the text");
         for (int16_t k = length; k < 4; ++k) check(bytes[k] == 0, "an unused byte is not zero");
         if (length > 1) {
-            check(map != nullptr && static_cast<uint8_t>(before[0]) >= 0x80, "a multi-byte character without a lead byte");
+            check(map != nullptr && static_cast<uint8_t>(before[0]) >= 0x80,
+                  "a multi-byte character without a lead byte");
             for (int16_t k = 1; k < length; ++k) {
                 const uint8_t t = bytes[k];
                 check(validTrail(map, t), "an invalid trail byte was taken");
@@ -77,7 +80,8 @@ void scanAll(const uint8_t* map, const std::string& text) {
         uint8_t first = 0;
         int16_t length2 = 0;
         CLI_nextChar(map, &again, &first, nullptr, nullptr, nullptr, &length2);
-        check(again == cursor && length2 == length && first == bytes[0], "the short form scans differently");
+        check(again == cursor && length2 == length && first == bytes[0],
+              "the short form scans differently");
     }
 }
 
@@ -107,7 +111,8 @@ SQLLEN lengthOf(uint8_t b, size_t text_size) {
 }
 
 void checkCopyOut(const uint8_t* lengths, const std::string& text) {
-    const SQLLEN buffer_length = (lengths[0] & 0x80) != 0 ? -1 - (lengths[0] & 3) : (lengths[0] & 0x3F);
+    const SQLLEN buffer_length =
+        (lengths[0] & 0x80) != 0 ? -1 - (lengths[0] & 3) : (lengths[0] & 0x3F);
     SQLLEN source_length = lengthOf(lengths[1], text.size());
     const uint8_t nul_terminate = lengths[2] & 1;
     const SQLULEN max_length = (lengths[2] >> 1) % 40;
@@ -120,14 +125,14 @@ void checkCopyOut(const uint8_t* lengths, const std::string& text) {
         source_length = static_cast<SQLLEN>(text.size());
     std::unique_ptr<char[]> source = exactCopy(source_text);
     const size_t source_bytes = source_length == SQL_NTS ? source_text.size() + 1
-                                : source_length > 0     ? static_cast<size_t>(source_length)
-                                                        : 0;
+                                : source_length > 0      ? static_cast<size_t>(source_length)
+                                                         : 0;
     std::unique_ptr<char[]> exact(new char[source_bytes > 0 ? source_bytes : 1]);
     std::memcpy(exact.get(), source.get(), source_bytes);
     const char* src = null_source ? nullptr : exact.get();
 
     const size_t out_size = buffer_length > 0 ? static_cast<size_t>(buffer_length) : 0;
-    std::unique_ptr<char[]> out(new char[out_size + 1]);   // the extra byte is the canary
+    std::unique_ptr<char[]> out(new char[out_size + 1]);  // the extra byte is the canary
     std::memset(out.get(), 0x5A, out_size + 1);
     SQLLEN length_out = -12345;
     int rc = CLI_copyStringOut(out.get(), buffer_length, &length_out, src, source_length,
@@ -140,8 +145,9 @@ void checkCopyOut(const uint8_t* lengths, const std::string& text) {
         return;
     }
     SQLLEN full = 0;
-    if (src != nullptr) full = source_length == SQL_NTS ? static_cast<SQLLEN>(source_text.size())
-                                                      : (source_length > 0 ? source_length : 0);
+    if (src != nullptr)
+        full = source_length == SQL_NTS ? static_cast<SQLLEN>(source_text.size())
+                                        : (source_length > 0 ? source_length : 0);
     SQLLEN value = full;
     if (max_length > 0) {
         const SQLLEN limit = static_cast<SQLLEN>(nul_terminate != 0 ? max_length - 1 : max_length);
@@ -151,7 +157,8 @@ void checkCopyOut(const uint8_t* lengths, const std::string& text) {
     const SQLLEN room = nul_terminate != 0 ? buffer_length - 1 : buffer_length;
     const SQLLEN copied = room < value ? (room > 0 ? room : 0) : value;
     check(rc == (room < value ? 1 : 0), "copy-out gave the wrong return code");
-    if (copied > 0) check(std::memcmp(out.get(), src, static_cast<size_t>(copied)) == 0, "copied bytes differ");
+    if (copied > 0)
+        check(std::memcmp(out.get(), src, static_cast<size_t>(copied)) == 0, "copied bytes differ");
     if (nul_terminate != 0 && buffer_length > 0)
         check(out[static_cast<size_t>(copied)] == '\0', "the copy is not NUL-terminated");
 

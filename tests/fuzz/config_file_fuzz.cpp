@@ -10,18 +10,18 @@
 // write that succeeds can be read back and changes no other key.
 // fuzz-link: vyrcli_obj vyrrt
 // fuzz-corpus: tests/fuzz/corpus/config_file
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "exec/codepage_scan.h"
-#include "fuzz_temp_dir.h"
 #include "frame/config_file.h"
+#include "fuzz_temp_dir.h"
 #include "vyrcli.h"
 #include "vyrsys.h"
 
@@ -150,7 +150,8 @@ std::string readKey(const char* section, const char* key, uint32_t size, const u
     }
     if (size > 0) {
         std::vector<char> exact(size);
-        uint32_t n = CLI_iniReadStr(CLI_INI_FILE_NAME, section, key, exact.data(), size, kDefault, map);
+        uint32_t n =
+            CLI_iniReadStr(CLI_INI_FILE_NAME, section, key, exact.data(), size, kDefault, map);
         check(n == full, "the length depends on the buffer size");
         size_t kept = full < size - 1 ? full : size - 1;
         check(exact[kept] == '\0' && std::memcmp(exact.data(), value.data(), kept) == 0,
@@ -162,7 +163,8 @@ std::string readKey(const char* section, const char* key, uint32_t size, const u
 void checkListing(uint32_t size, const uint8_t* map) {
     if (size == 0) return;
     std::vector<char> buffer(size, 'x');
-    uint32_t n = CLI_iniReadStr(CLI_INI_FILE_NAME, nullptr, nullptr, buffer.data(), size, nullptr, map);
+    uint32_t n =
+        CLI_iniReadStr(CLI_INI_FILE_NAME, nullptr, nullptr, buffer.data(), size, nullptr, map);
     if (size < 2) {
         check(n == 0 && buffer[0] == '\0', "a listing in a one-byte buffer");
         return;
@@ -222,7 +224,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool duplicate_sections = false;
     std::vector<ini_pair> pairs = pairsOf(rest, &duplicate_sections);
     std::vector<std::string> before;
-    for (const ini_pair& p : pairs) before.push_back(readKey(p.section.c_str(), p.key.c_str(), buffer_size, map));
+    for (const ini_pair& p : pairs)
+        before.push_back(readKey(p.section.c_str(), p.key.c_str(), buffer_size, map));
 
     const std::string old_file = readWhole();
     const bool refuse = writeMustBeRefused(section.c_str(), key.c_str(), value);
@@ -244,8 +247,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (duplicate_sections) return 0;
     for (size_t i = 0; i < pairs.size(); ++i) {
-        if (upper(pairs[i].section) == upper(section) && upper(pairs[i].key) == upper(key)) continue;
-        std::string after = readKey(pairs[i].section.c_str(), pairs[i].key.c_str(), buffer_size, map);
+        if (upper(pairs[i].section) == upper(section) && upper(pairs[i].key) == upper(key))
+            continue;
+        std::string after =
+            readKey(pairs[i].section.c_str(), pairs[i].key.c_str(), buffer_size, map);
         check(after == before[i], "a write changed another key");
     }
     return 0;

@@ -6,12 +6,12 @@
 // same records, and every alias is found again.
 // fuzz-link: vyrrt
 // fuzz-corpus: tests/fuzz/corpus/db_directory
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "app/db_directory.h"
@@ -61,7 +61,8 @@ void writeFile(const std::string& path, const uint8_t* data, size_t size) {
 
 bool sameRecord(const rt_db_dir_record& a, const rt_db_dir_record& b) {
     return a.alias == b.alias && a.database == b.database && a.comment == b.comment &&
-           a.file == b.file && a.personality == b.personality && a.authentication == b.authentication;
+           a.file == b.file && a.personality == b.personality &&
+           a.authentication == b.authentication;
 }
 
 bool hasControl(const std::string& s) {
@@ -94,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unlink(written.c_str());
     std::vector<rt_db_dir_record> first_of_each;
     for (const rt_db_dir_record& r : records) {
-        check(!r.alias.empty() && r.alias.size() <= 8 && !r.database.empty() && r.database.size() <= 8,
+        check(!r.alias.empty() && r.alias.size() <= 8 && !r.database.empty() &&
+                  r.database.size() <= 8,
               "a name breaks its rule");
         check(r.comment.size() <= 30 && !hasControl(r.comment), "a comment breaks its rule");
         check(r.file.size() <= 255 && !hasControl(r.file), "a file breaks its rule");
@@ -105,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               "a record read is not normalised");
 
         rt_db_dir_record found;
-        check(rtDbDirFind(r.alias, &found, &error, g_read_dir) == RT_DIR_OK, "an alias read is not found");
+        check(rtDbDirFind(r.alias, &found, &error, g_read_dir) == RT_DIR_OK,
+              "an alias read is not found");
 
         rt_dir_result added = rtDbDirAdd(r, &error, g_write_dir);
         if (added == RT_DIR_EXISTS) {
@@ -120,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     std::vector<rt_db_dir_record> back;
-    check(rtDbDirList(&back, &error, g_write_dir) == RT_DIR_OK, "a written directory cannot be read");
+    check(rtDbDirList(&back, &error, g_write_dir) == RT_DIR_OK,
+          "a written directory cannot be read");
     check(back.size() == first_of_each.size(), "a written directory lost or gained entries");
     for (size_t i = 0; i < back.size(); ++i)
         check(sameRecord(back[i], first_of_each[i]), "a written entry reads back differently");

@@ -63,7 +63,8 @@ void checkScan(const std::string& text) {
     size_t pos = 0;
     for (const Token& t : r.tokens) {
         check(t.offset >= pos && !t.text.empty(), "tokens overlap or are empty", text);
-        check(text.compare(t.offset, t.text.size(), t.text) == 0, "a token is not its source text", text);
+        check(text.compare(t.offset, t.text.size(), t.text) == 0, "a token is not its source text",
+              text);
         std::string_view gap(text.data() + pos, t.offset - pos);
         check(onlyBlanksAndComments(gap), "text between tokens was skipped", text);
         check(t.space_before == !gap.empty(), "a token's space flag is wrong", text);
@@ -73,7 +74,9 @@ void checkScan(const std::string& text) {
         }
         pos = t.offset + t.text.size();
     }
-    if (r.ok) check(onlyBlanksAndComments(std::string_view(text).substr(pos)), "the tail was skipped", text);
+    if (r.ok)
+        check(onlyBlanksAndComments(std::string_view(text).substr(pos)), "the tail was skipped",
+              text);
 }
 
 // One SQLite statement: scans whole, no semicolon before its end.
@@ -109,14 +112,15 @@ bool sameOutcome(const Translation& a, const Translation& b) {
 
 bool sameTranslation(const Translation& a, const Translation& b) {
     if (!sameOutcome(a, b) || a.token != b.token || a.for_update != b.for_update ||
-        a.hidden_rowid != b.hidden_rowid || a.searched != b.searched || a.current_of != b.current_of ||
-        a.register_name != b.register_name || a.register_value != b.register_value ||
-        a.select_aliases != b.select_aliases || a.select_star != b.select_star ||
-        a.target_table != b.target_table || a.insert_columns != b.insert_columns ||
-        a.from_tables.size() != b.from_tables.size())
+        a.hidden_rowid != b.hidden_rowid || a.searched != b.searched ||
+        a.current_of != b.current_of || a.register_name != b.register_name ||
+        a.register_value != b.register_value || a.select_aliases != b.select_aliases ||
+        a.select_star != b.select_star || a.target_table != b.target_table ||
+        a.insert_columns != b.insert_columns || a.from_tables.size() != b.from_tables.size())
         return false;
     for (size_t i = 0; i < a.from_tables.size(); ++i)
-        if (a.from_tables[i].table != b.from_tables[i].table || a.from_tables[i].alias != b.from_tables[i].alias)
+        if (a.from_tables[i].table != b.from_tables[i].table ||
+            a.from_tables[i].alias != b.from_tables[i].alias)
             return false;
     return sameHints(a.select_hints, b.select_hints);
 }
@@ -131,7 +135,8 @@ void checkTranslate(const std::string& text) {
         checkOneStatement(t.sql_plain, text);
     }
     check(sameTranslation(t, translateSql(text)), "two translations of one text differ", text);
-    check(sameOutcome(t, translateSql(text + ";")), "a trailing semicolon changes the translation", text);
+    check(sameOutcome(t, translateSql(text + ";")), "a trailing semicolon changes the translation",
+          text);
 }
 
 }  // namespace

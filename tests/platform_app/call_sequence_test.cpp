@@ -138,18 +138,21 @@ TEST_F(RuntimeTest, SequencesOutOfOrderFailWithoutRunning) {
         void (*steps)(rt_host_var*, cli_sqlda*);
     } cases[] = {
         {"set without alloc", [](rt_host_var* v, cli_sqlda*) { rtSetHostVars(2, 0, 1, v, 0); }},
-        {"set beyond alloc", [](rt_host_var* v, cli_sqlda*) {
+        {"set beyond alloc",
+         [](rt_host_var* v, cli_sqlda*) {
              rtAllocHostVars(2, 1, 1, 0);
              rtSetHostVars(2, 0, 2, v, 0);
          }},
         {"alloc not set", [](rt_host_var*, cli_sqlda*) { rtAllocHostVars(2, 1, 1, 0); }},
-        {"set after another step", [](rt_host_var* v, cli_sqlda* d) {
+        {"set after another step",
+         [](rt_host_var* v, cli_sqlda* d) {
              rtAllocHostVars(2, 1, 1, 0);
              rtUseSqlda(1, d, 0);
              rtSetHostVars(2, 0, 1, v, 0);
          }},
         {"null text", [](rt_host_var*, cli_sqlda*) { rtSetStatementText(0, nullptr, 0); }},
-        {"compound list unknown", [](rt_host_var*, cli_sqlda*) { rtAddCompoundStatement(24, 1, 4, 0, 0); }},
+        {"compound list unknown",
+         [](rt_host_var*, cli_sqlda*) { rtAddCompoundStatement(24, 1, 4, 0, 0); }},
     };
     for (const Case& c : cases) {
         size_t before = backend.seen.size();
@@ -200,19 +203,32 @@ TEST_F(RuntimeTest, CallTypesReachTheirOperations) {
         bool reopen;
         bool asynchronous;
     } cases[] = {
-        {20, "close", false, false},  {41, "close", false, false},
-        {22, "describe", false, false}, {50, "describe", false, true},
-        {23, "executeImmediate", false, false}, {44, "executeImmediate", false, true},
-        {24, "execute", false, false}, {45, "execute", false, true},
-        {25, "fetch", false, false},  {46, "fetch", false, true},
-        {26, "open", false, false},   {47, "open", false, true},
-        {65, "open", true, false},    {66, "open", true, true},
-        {67, "open", true, true},     {68, "open", true, false},
-        {27, "prepare", false, false}, {51, "prepare", false, true},
-        {21, "commit", false, false}, {28, "rollback", false, false},
-        {30, "compound", false, false}, {49, "compound", false, true},
-        {38, "compound", false, false}, {58, "compound", false, true},
-        {60, "compound", false, false}, {62, "compound", false, true},
+        {20, "close", false, false},
+        {41, "close", false, false},
+        {22, "describe", false, false},
+        {50, "describe", false, true},
+        {23, "executeImmediate", false, false},
+        {44, "executeImmediate", false, true},
+        {24, "execute", false, false},
+        {45, "execute", false, true},
+        {25, "fetch", false, false},
+        {46, "fetch", false, true},
+        {26, "open", false, false},
+        {47, "open", false, true},
+        {65, "open", true, false},
+        {66, "open", true, true},
+        {67, "open", true, true},
+        {68, "open", true, false},
+        {27, "prepare", false, false},
+        {51, "prepare", false, true},
+        {21, "commit", false, false},
+        {28, "rollback", false, false},
+        {30, "compound", false, false},
+        {49, "compound", false, true},
+        {38, "compound", false, false},
+        {58, "compound", false, true},
+        {60, "compound", false, false},
+        {62, "compound", false, true},
     };
     for (const Case& c : cases) {
         simpleCall(c.call_type, 4, &sqlca);

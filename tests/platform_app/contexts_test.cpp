@@ -214,7 +214,8 @@ TEST_F(RuntimeTest, ForkedChildStartsAfresh) {
         if (rtGetCurrentContext(&out, 0, &s) != 0 || out != 0) _exit(13);
         if (rtAttachContext(parent_context, 0, &s) != RT_SQLCODE_BAD_CONTEXT) _exit(14);
         uint32_t fresh = 0;
-        if (rtBeginContext(&fresh, 0, 0, &s) != 0 || fresh == 0 || fresh == parent_context) _exit(15);
+        if (rtBeginContext(&fresh, 0, 0, &s) != 0 || fresh == 0 || fresh == parent_context)
+            _exit(15);
         // The semaphore starts free in the child.
         if (rtAcquireSemaphore() != 0 || rtReleaseSemaphore() != 0) _exit(16);
         _exit(0);

@@ -40,8 +40,9 @@ TEST_F(RuntimeTest, EmptyDirectoryGives1057) {
 TEST_F(RuntimeTest, ScanReturnsEntriesInTheDriversLayout) {
     std::string error;
     rt_db_dir_record first{"sample", "", "Sample database", "", "", ""};
-    rt_db_dir_record second{"HOSTDB", "DSNDB", "A mainframe of version 4 here",
-                            instance_ + "/host.db", "mainframe-v4", "client"};
+    rt_db_dir_record second{
+        "HOSTDB",       "DSNDB", "A mainframe of version 4 here", instance_ + "/host.db",
+        "mainframe-v4", "client"};
     ASSERT_EQ(rtDbDirAdd(first, &error), RT_DIR_OK) << error;
     ASSERT_EQ(rtDbDirAdd(second, &error), RT_DIR_OK) << error;
 
@@ -147,10 +148,10 @@ TEST_F(RuntimeTest, DirectoryKeepsItsRulesAndWritesAtomically) {
 
 TEST_F(RuntimeTest, DamagedDirectoryFileIsAnError) {
     const char* damaged[] = {
-        "database=X\n",                              // field before any alias
-        "[ABC\ndatabase=ABC\n",                      // unterminated alias
-        "[ABC]\njust text\n",                        // no '='
-        "[ABC]\npersonality=nonesuch\n",             // breaks a rule
+        "database=X\n",                   // field before any alias
+        "[ABC\ndatabase=ABC\n",           // unterminated alias
+        "[ABC]\njust text\n",             // no '='
+        "[ABC]\npersonality=nonesuch\n",  // breaks a rule
     };
     for (const char* text : damaged) {
         std::ofstream(instance_ + "/vyrdbdir", std::ios::trunc) << text;

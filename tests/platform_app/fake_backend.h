@@ -40,7 +40,7 @@ struct FakeBackend : RtBackend {
     std::set<uint32_t> open_work;                           // links with work open
     std::atomic<bool> hold_execute{false};                  // EXECUTE waits for an interrupt
     std::atomic<int> waiting{0};
-    std::set<uint32_t> interrupted;                         // contexts
+    std::set<uint32_t> interrupted;  // contexts
     std::condition_variable wake;
 
     // A test's backend lives on its stack: it leaves the runtime before it goes.
@@ -58,7 +58,8 @@ struct FakeBackend : RtBackend {
         s.reopen = r.reopen;
         s.asynchronous = r.asynchronous;
         if (r.text != nullptr) s.text = r.text;
-        for (const rt_compound_item& item : r.compound) s.compound_sqldas.push_back(item.input_sqlda);
+        for (const rt_compound_item& item : r.compound)
+            s.compound_sqldas.push_back(item.input_sqlda);
         seen.push_back(s);
     }
     std::vector<std::string> ops() {
@@ -121,7 +122,8 @@ struct FakeBackend : RtBackend {
         std::lock_guard<std::mutex> lock(mutex);
         open_work.erase(r.link);
     }
-    void compound(const rt_request& r, std::vector<rt_diag_header>* diagnostics, SQLCA* sqlca) override {
+    void compound(const rt_request& r, std::vector<rt_diag_header>* diagnostics,
+                  SQLCA* sqlca) override {
         note("compound", r);
         rt_diag_header d{};
         d.statement = 2;

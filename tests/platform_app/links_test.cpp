@@ -42,7 +42,8 @@ TEST_F(RuntimeTest, CurrentLinkPerContext) {
     ASSERT_EQ(connectTo(" SAMPLE ", &sqlca), 0);
     // The CONNECT answer carries the server facts of the personality.
     EXPECT_EQ(std::string(sqlca.sqlerrp, 8), "SQL08012");
-    EXPECT_EQ(rtSqlcaTokens(&sqlca), (std::vector<std::string>{"1", "1208", "TESTER", "SAMPLE", "QVYR/ORBA"}));
+    EXPECT_EQ(rtSqlcaTokens(&sqlca),
+              (std::vector<std::string>{"1", "1208", "TESTER", "SAMPLE", "QVYR/ORBA"}));
     uint32_t link_a = currentLink();
     ASSERT_NE(link_a, 0u);
     ASSERT_EQ(backend.connects.size(), 1u);

@@ -14,13 +14,28 @@ uint32_t classify(const std::string& product, const char* sqlerrp) {
         int exact;
         uint32_t cls;
     } rows[] = {
-        {"QVYR/TOLM", 1, 0x8}, {"QVYR/ORBA", 1, 0x1000}, {"QVYR/TOLM MQ", 1, 0x80000},
-        {"QVYR/MUVO", 1, 0x8000}, {"QVYR/Rinda 31", 1, 0x8000}, {"QVYR/SOVAK", 1, 0x80},
-        {"QVYR/GERT", 1, 0x100}, {"QVYR/WEMA", 1, 0x20000}, {"QTARVO/KAPO", 1, 0x1},
-        {"QTARVO/BELK", 1, 0x1}, {"QVYR", 1, 0x2}, {"QVYR/ZERA", 1, 0x4},
-        {"QMERO/7 HLK", 1, 0x40}, {"QRN", 1, 0x10}, {"WKS01010", 1, 0x4},
-        {"WKS01011", 1, 0x4}, {"WKS01000", 1, 0x40}, {"WKS01020", 1, 0x200},
-        {"WKS01021", 1, 0x200}, {"KLT", 0, 0x1}, {"PZQ", 0, 0x2}, {"JWX", 0, 0x10},
+        {"QVYR/TOLM", 1, 0x8},
+        {"QVYR/ORBA", 1, 0x1000},
+        {"QVYR/TOLM MQ", 1, 0x80000},
+        {"QVYR/MUVO", 1, 0x8000},
+        {"QVYR/Rinda 31", 1, 0x8000},
+        {"QVYR/SOVAK", 1, 0x80},
+        {"QVYR/GERT", 1, 0x100},
+        {"QVYR/WEMA", 1, 0x20000},
+        {"QTARVO/KAPO", 1, 0x1},
+        {"QTARVO/BELK", 1, 0x1},
+        {"QVYR", 1, 0x2},
+        {"QVYR/ZERA", 1, 0x4},
+        {"QMERO/7 HLK", 1, 0x40},
+        {"QRN", 1, 0x10},
+        {"WKS01010", 1, 0x4},
+        {"WKS01011", 1, 0x4},
+        {"WKS01000", 1, 0x40},
+        {"WKS01020", 1, 0x200},
+        {"WKS01021", 1, 0x200},
+        {"KLT", 0, 0x1},
+        {"PZQ", 0, 0x2},
+        {"JWX", 0, 0x10},
     };
     int v = std::stoi(std::string(sqlerrp + 3, 2));
     int r = std::stoi(std::string(sqlerrp + 5, 2));

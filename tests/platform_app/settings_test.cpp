@@ -43,10 +43,10 @@ TEST_F(RuntimeTest, ClientSettingRefusalsChangeNothing) {
     struct Case {
         rt_client_setting pairs[2];
     } cases[] = {
-        {{{5, 9}, {7, 1}}},      // unknown setting
-        {{{5, 9}, {1, 3}}},      // connect type out of range
-        {{{5, 9}, {5, 0}}},      // connection limit 0
-        {{{6, 9}, {4, 1}}},      // deferred prepare out of range
+        {{{5, 9}, {7, 1}}},  // unknown setting
+        {{{5, 9}, {1, 3}}},  // connect type out of range
+        {{{5, 9}, {5, 0}}},  // connection limit 0
+        {{{6, 9}, {4, 1}}},  // deferred prepare out of range
     };
     std::vector<rt_client_setting> before = querySix();
     for (const Case& c : cases) {

@@ -35,7 +35,8 @@ std::vector<std::string> bind_file_names() {
 vyr_bind_file load(const std::string& name) {
     vyr_bind_file f;
     vyr_bind_error e;
-    EXPECT_TRUE(vyr_parseBindFile((kBindDir + name).c_str(), &f, &e)) << name << ":" << e.line << ": " << e.message;
+    EXPECT_TRUE(vyr_parseBindFile((kBindDir + name).c_str(), &f, &e))
+        << name << ":" << e.line << ": " << e.message;
     return f;
 }
 
@@ -157,7 +158,8 @@ size_t count_markers(const std::string& text) {
     }
     size_t n = 0;
     for (size_t i = 0; i + 1 < plain.size(); ++i) {
-        if (plain[i] == ':' && (std::isalpha(static_cast<unsigned char>(plain[i + 1])) || plain[i + 1] == '_')) {
+        if (plain[i] == ':' &&
+            (std::isalpha(static_cast<unsigned char>(plain[i + 1])) || plain[i + 1] == '_')) {
             ++n;
         }
     }
@@ -171,8 +173,10 @@ TEST(BindFiles, HostVariableCountsMatchTheMarkers) {
         }
         vyr_bind_file f = load(p.file);
         for (const vyr_bind_section& s : f.sections) {
-            size_t expected = s.input.vars.size() + (s.kind == VYR_SECTION_EXECUTE ? s.output.vars.size() : 0);
-            EXPECT_EQ(count_markers(s.text), expected) << p.file << " section " << s.number << ": " << s.text;
+            size_t expected =
+                s.input.vars.size() + (s.kind == VYR_SECTION_EXECUTE ? s.output.vars.size() : 0);
+            EXPECT_EQ(count_markers(s.text), expected)
+                << p.file << " section " << s.number << ": " << s.text;
         }
     }
 }
@@ -205,11 +209,28 @@ TEST(BindFiles, SectionsCarryTheListsTheModulesPass) {
         {"vyrclihf.bnd", 68, VYR_SECTION_EXECUTE, 65, {T, S, SMALL}, 66, {T}},
         {"vyrclihf.bnd", 72, VYR_SECTION_EXECUTE, 72, {S}, 73, {{501, 2}}},
         {"vyrclihf.bnd", 73, VYR_SECTION_CALL, 74, {{460, 129}}, 0, {}},
-        {"vyrclihs.bnd", 70, VYR_SECTION_EXECUTE, 64, {T, S, T, S, SMALL, SMALL}, 65,
+        {"vyrclihs.bnd",
+         70,
+         VYR_SECTION_EXECUTE,
+         64,
+         {T, S, T, S, SMALL, SMALL},
+         65,
          {{460, 2}, S, T, {460, 2}, S, T, T, SMALL, {460, 2}, SMALL, {496, 4}, {496, 4}, {460, 2}}},
-        {"vyrclihs.bnd", 72, VYR_SECTION_CURSOR, 67, {S, T}, 69, {SMALL, {460, 34}, {460, 2}, S, T}},
+        {"vyrclihs.bnd",
+         72,
+         VYR_SECTION_CURSOR,
+         67,
+         {S, T},
+         69,
+         {SMALL, {460, 34}, {460, 2}, S, T}},
         {"vyrclimr.bnd", 16, VYR_SECTION_CURSOR, 15, {{460, 129}, {460, 129}}, 0, {}},
-        {"vyrclimr.bnd", 43, VYR_SECTION_CURSOR, 36, {{460, 129}, {460, 129}}, 37, {{460, 129}, {460, 129}, SMALL}},
+        {"vyrclimr.bnd",
+         43,
+         VYR_SECTION_CURSOR,
+         36,
+         {{460, 129}, {460, 129}},
+         37,
+         {{460, 129}, {460, 129}, SMALL}},
         {"vyrcliws.bnd", 2, VYR_SECTION_EXECUTE, 3, {{964, 4}}, 4, {{497, 4}}},
         {"vyrcliws.bnd", 6, VYR_SECTION_EXECUTE, 10, {{496, 4}}, 0, {}},
         {"vyrcliws.bnd", 7, VYR_SECTION_CALL, 13, {{460, 255}}, 0, {}},

@@ -143,56 +143,81 @@ TEST(BindParser, RefusesMalformedInputWithItsLine) {
         {"comments only", "# nothing\n\n", 3, "FORMAT 1"},
         {"no FORMAT first", "PACKAGE X\n", 1, "FORMAT 1"},
         {"unknown format", "FORMAT 2\n", 1, "unsupported format"},
-        {"duplicate header", std::string(kStaticHeader) + "TOKEN Ab12Cd34\n", 9, "TOKEN given twice"},
+        {"duplicate header", std::string(kStaticHeader) + "TOKEN Ab12Cd34\n", 9,
+         "TOKEN given twice"},
         {"short token", "FORMAT 1\nTOKEN abc\n", 2, "exactly 8"},
         {"token with a blank inside", "FORMAT 1\nTOKEN abcd efgh\n", 2, "TOKEN"},
         {"lower-case package", "FORMAT 1\nPACKAGE sqll16n3\n", 2, "upper-case"},
         {"bad isolation", "FORMAT 1\nISOLATION XX\n", 2, "isolation"},
         {"unknown header line", "FORMAT 1\nPACKAGES X\n", 2, "unknown line"},
         {"missing header line", "FORMAT 1\nPACKAGE A\n", 3, "no CREATOR"},
-        {"dynamic without ranges", std::string(kDynamic).substr(0, std::string(kDynamic).find("NOHOLD")), 10, "NOHOLD, HOLD and IMMEDIATE"},
+        {"dynamic without ranges",
+         std::string(kDynamic).substr(0, std::string(kDynamic).find("NOHOLD")), 10,
+         "NOHOLD, HOLD and IMMEDIATE"},
         {"hold not after no-hold",
-         std::string(kDynamic).replace(std::string(kDynamic).find("197 396"), 7, "198 396"), 11, "follow"},
-        {"section in a dynamic package", std::string(kDynamic) + "SECTION 1 CURSOR\n", 13, "KIND STATIC"},
+         std::string(kDynamic).replace(std::string(kDynamic).find("197 396"), 7, "198 396"), 11,
+         "follow"},
+        {"section in a dynamic package", std::string(kDynamic) + "SECTION 1 CURSOR\n", 13,
+         "KIND STATIC"},
         {"static without sections", kStaticHeader, 9, "at least one SECTION"},
         {"bad section kind", section("SECTION 1 OPEN\n"), 9, "section kind"},
         {"section number too large", section("SECTION 40000 CURSOR\n"), 9, "section"},
         {"section 0 as a cursor", section("SECTION 0 CURSOR\n"), 9, "without a section"},
         {"missing END", section("SECTION 1 CURSOR\n|SELECT 1 FROM T\n"), 9, "no END"},
-        {"next SECTION before END", section("SECTION 1 CURSOR\n|SELECT 1 FROM T\nSECTION 2 CURSOR\n"), 11, "no END"},
-        {"duplicate section", section("SECTION 1 CURSOR\n|SELECT 1 FROM T\nEND\nSECTION 1 CURSOR\n"), 12, "given twice"},
+        {"next SECTION before END",
+         section("SECTION 1 CURSOR\n|SELECT 1 FROM T\nSECTION 2 CURSOR\n"), 11, "no END"},
+        {"duplicate section",
+         section("SECTION 1 CURSOR\n|SELECT 1 FROM T\nEND\nSECTION 1 CURSOR\n"), 12, "given twice"},
         {"no text", section("SECTION 1 CURSOR\nEND\n"), 10, "no SQL text"},
         {"VAR before a list", section("SECTION 1 CURSOR\nVAR A 460 9\n"), 10, "follow an INPUT"},
-        {"unknown SQLDA type", section("SECTION 1 CURSOR\nINPUT 1\nVAR A 452 9\n"), 11, "SQLDA type"},
-        {"wrong INTEGER length", section("SECTION 1 CURSOR\nINPUT 1\nVAR A 496 2\n"), 11, "length 4"},
-        {"string without room for a character", section("SECTION 1 CURSOR\nINPUT 1\nVAR A 460 1\n"), 11, "at least 2"},
+        {"unknown SQLDA type", section("SECTION 1 CURSOR\nINPUT 1\nVAR A 452 9\n"), 11,
+         "SQLDA type"},
+        {"wrong INTEGER length", section("SECTION 1 CURSOR\nINPUT 1\nVAR A 496 2\n"), 11,
+         "length 4"},
+        {"string without room for a character", section("SECTION 1 CURSOR\nINPUT 1\nVAR A 460 1\n"),
+         11, "at least 2"},
         {"bad variable name", section("SECTION 1 CURSOR\nINPUT 1\nVAR 9A 460 9\n"), 11, "name"},
-        {"empty list", section("SECTION 1 CURSOR\nINPUT 1\n|SELECT 1 FROM T\nEND\n"), 12, "no VAR lines"},
+        {"empty list", section("SECTION 1 CURSOR\nINPUT 1\n|SELECT 1 FROM T\nEND\n"), 12,
+         "no VAR lines"},
         {"statement number reused",
          section("SECTION 1 CURSOR\nINPUT 5\nVAR A 460 9\n|SELECT 1 FROM T WHERE X=:A\nEND\n"
-                 "SECTION 2 CURSOR\nINPUT 5\n"), 15, "already used"},
-        {"marker without a variable", section("SECTION 1 CURSOR\n|SELECT 1 FROM T WHERE X=:A\nEND\n"), 10,
+                 "SECTION 2 CURSOR\nINPUT 5\n"),
+         15, "already used"},
+        {"marker without a variable",
+         section("SECTION 1 CURSOR\n|SELECT 1 FROM T WHERE X=:A\nEND\n"), 10,
          "no INPUT or OUTPUT list declares"},
-        {"variable without a marker", section("SECTION 1 CURSOR\nINPUT 1\nVAR A 460 9\n|SELECT 1 FROM T\nEND\n"), 12,
+        {"variable without a marker",
+         section("SECTION 1 CURSOR\nINPUT 1\nVAR A 460 9\n|SELECT 1 FROM T\nEND\n"), 12,
          "differ from its INPUT list"},
         {"markers out of list order",
-         section("SECTION 1 CURSOR\nINPUT 1\nVAR A 460 9\nVAR B 460 9\n|SELECT 1 FROM T WHERE X=:B AND Y=:A\nEND\n"), 13,
-         "(B, A) differ from its INPUT list (A, B)"},
+         section("SECTION 1 CURSOR\nINPUT 1\nVAR A 460 9\nVAR B 460 9\n|SELECT 1 FROM T WHERE X=:B "
+                 "AND Y=:A\nEND\n"),
+         13, "(B, A) differ from its INPUT list (A, B)"},
         {"EXECUTE output not in the text",
          section("SECTION 1 EXECUTE\nOUTPUT 2\nVAR N 497 4\n|VALUES 1\nEND\n"), 12, "INTO markers"},
         {"cursor output in the text",
-         section("SECTION 1 CURSOR\nOUTPUT 2\nVAR N 497 4\n|SELECT 1 INTO :N FROM T\nEND\n"), 12, "FETCH targets"},
+         section("SECTION 1 CURSOR\nOUTPUT 2\nVAR N 497 4\n|SELECT 1 INTO :N FROM T\nEND\n"), 12,
+         "FETCH targets"},
         {"name both input and output",
-         section("SECTION 1 EXECUTE\nINPUT 1\nVAR N 497 4\nOUTPUT 2\nVAR N 497 4\n|VALUES :N INTO :N\nEND\n"), 14,
-         "both the INPUT and the OUTPUT"},
-        {"unterminated literal", section("SECTION 1 CURSOR\n|SELECT 'abc FROM T\nEND\n"), 10, "unterminated string"},
-        {"lone colon", section("SECTION 1 CURSOR\n|SELECT 1 FROM T WHERE X = : A\nEND\n"), 10, "colon"},
-        {"output list on a CALL", section("SECTION 1 CALL\nINPUT 1\nVAR P 460 9\nOUTPUT 2\n"), 12, "no OUTPUT"},
-        {"CALL without a procedure name", section("SECTION 1 CALL\n|CALL X\nEND\n"), 11, "procedure name"},
-        {"DESCRIPTOR outside a CALL", section("SECTION 1 EXECUTE\nDESCRIPTOR\n"), 10, "CALL section only"},
-        {"section 0 without a list", section("SECTION 0 EXECUTE\n|COMMIT\nEND\n"), 11, "INPUT list"},
-        {"header after a section", section("SECTION 1 CURSOR\n|SELECT 1 FROM T\nEND\nLEVEL 2\n"), 12, "before the first SECTION"},
-        {"lines after the text", section("SECTION 1 CURSOR\n|SELECT 1 FROM T\nINPUT 1\n"), 11, "follow the text"},
+         section("SECTION 1 EXECUTE\nINPUT 1\nVAR N 497 4\nOUTPUT 2\nVAR N 497 4\n|VALUES :N INTO "
+                 ":N\nEND\n"),
+         14, "both the INPUT and the OUTPUT"},
+        {"unterminated literal", section("SECTION 1 CURSOR\n|SELECT 'abc FROM T\nEND\n"), 10,
+         "unterminated string"},
+        {"lone colon", section("SECTION 1 CURSOR\n|SELECT 1 FROM T WHERE X = : A\nEND\n"), 10,
+         "colon"},
+        {"output list on a CALL", section("SECTION 1 CALL\nINPUT 1\nVAR P 460 9\nOUTPUT 2\n"), 12,
+         "no OUTPUT"},
+        {"CALL without a procedure name", section("SECTION 1 CALL\n|CALL X\nEND\n"), 11,
+         "procedure name"},
+        {"DESCRIPTOR outside a CALL", section("SECTION 1 EXECUTE\nDESCRIPTOR\n"), 10,
+         "CALL section only"},
+        {"section 0 without a list", section("SECTION 0 EXECUTE\n|COMMIT\nEND\n"), 11,
+         "INPUT list"},
+        {"header after a section", section("SECTION 1 CURSOR\n|SELECT 1 FROM T\nEND\nLEVEL 2\n"),
+         12, "before the first SECTION"},
+        {"lines after the text", section("SECTION 1 CURSOR\n|SELECT 1 FROM T\nINPUT 1\n"), 11,
+         "follow the text"},
         {"control character", std::string("FORMAT 1\nPACKAGE A\x01\n"), 2, "control character"},
         {"NUL byte", std::string("FORMAT 1\nPACK\0AGE A\n", 20), 2, "control character"},
     };
@@ -274,11 +299,27 @@ TEST(BindParser, SurvivesGarbage) {
         seed ^= seed << 17;
         return seed;
     };
-    const char* const words[] = {"FORMAT 1", "PACKAGE P", "TOKEN Ab12Cd34", "KIND STATIC", "KIND DYNAMIC",
-                                 "SECTION 1 CURSOR", "SECTION 0 EXECUTE", "INPUT 1", "OUTPUT 2", "VAR A 460 9",
-                                 "|SELECT :A", "| '", "END", "NOHOLD 1 2", "HOLD 3 4", "IMMEDIATE 5", "#", ""};
+    const char* const words[] = {"FORMAT 1",
+                                 "PACKAGE P",
+                                 "TOKEN Ab12Cd34",
+                                 "KIND STATIC",
+                                 "KIND DYNAMIC",
+                                 "SECTION 1 CURSOR",
+                                 "SECTION 0 EXECUTE",
+                                 "INPUT 1",
+                                 "OUTPUT 2",
+                                 "VAR A 460 9",
+                                 "|SELECT :A",
+                                 "| '",
+                                 "END",
+                                 "NOHOLD 1 2",
+                                 "HOLD 3 4",
+                                 "IMMEDIATE 5",
+                                 "#",
+                                 ""};
     const std::string valid = with_header(
-        "SECTION 1 EXECUTE\nINPUT 1\nVAR A 460 9\nOUTPUT 2\nVAR B 497 4\n|SELECT X INTO :B FROM T WHERE Y = :A\nEND\n");
+        "SECTION 1 EXECUTE\nINPUT 1\nVAR A 460 9\nOUTPUT 2\nVAR B 497 4\n|SELECT X INTO :B FROM T "
+        "WHERE Y = :A\nEND\n");
     ASSERT_TRUE(vyr_parseBindText(valid, nullptr, nullptr));
     auto lines_of = [](const std::string& s) {
         uint32_t n = 1;
@@ -290,23 +331,23 @@ TEST(BindParser, SurvivesGarbage) {
     for (int round = 0; round < 3000; ++round) {
         std::string input;
         switch (round % 3) {
-        case 0:
-            for (uint64_t n = next() % 300; n > 0; --n) {
-                input.push_back(static_cast<char>(next() & 0xFF));
-            }
-            break;
-        case 1:
-            for (uint64_t n = next() % 25; n > 0; --n) {
-                input += words[next() % (sizeof(words) / sizeof(words[0]))];
-                input += '\n';
-            }
-            break;
-        default:
-            input = valid.substr(0, next() % (valid.size() + 1));
-            if (!input.empty() && next() % 2 == 0) {
-                input[next() % input.size()] = static_cast<char>(next() & 0xFF);
-            }
-            break;
+            case 0:
+                for (uint64_t n = next() % 300; n > 0; --n) {
+                    input.push_back(static_cast<char>(next() & 0xFF));
+                }
+                break;
+            case 1:
+                for (uint64_t n = next() % 25; n > 0; --n) {
+                    input += words[next() % (sizeof(words) / sizeof(words[0]))];
+                    input += '\n';
+                }
+                break;
+            default:
+                input = valid.substr(0, next() % (valid.size() + 1));
+                if (!input.empty() && next() % 2 == 0) {
+                    input[next() % input.size()] = static_cast<char>(next() & 0xFF);
+                }
+                break;
         }
         vyr_bind_file f;
         vyr_bind_error e;

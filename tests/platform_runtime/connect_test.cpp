@@ -67,7 +67,7 @@ TEST_F(RuntimeServerTest, ConnectWithoutLinkAnswersForTheDefaultDatabase) {
     EXPECT_EQ(tokens(ca)[3], "HOSTV5");
     uint32_t link = 1;
     rtGetConnectionHandle(&link);
-    EXPECT_EQ(link, 0u);   // nothing was opened
+    EXPECT_EQ(link, 0u);  // nothing was opened
 }
 
 TEST_F(RuntimeServerTest, UsersAreCheckedAndFailuresHaveTheirCodes) {
@@ -84,13 +84,14 @@ TEST_F(RuntimeServerTest, UsersAreCheckedAndFailuresHaveTheirCodes) {
     const Case cases[] = {
         {5, "SAMPLE", "alice", "wrong", -10002, "28000"},
         {5, "SAMPLE", "bob", "s3cret", -10002, "28000"},
-        {4, "SAMPLE", "", "", -10002, "28000"},     // users exist: one must be named
+        {4, "SAMPLE", "", "", -10002, "28000"},  // users exist: one must be named
         {2, "SAMPLE", "alice", "", -10002, "28000"},
         {4, "NOSUCH", "", "", -1013, "42705"},
         {5, "SAMPLE", "alice", "s3cret", 0, "00000"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(connect(c.function, c.alias, c.user, c.password, &ca), c.sqlcode) << c.alias << " " << c.user;
+        EXPECT_EQ(connect(c.function, c.alias, c.user, c.password, &ca), c.sqlcode)
+            << c.alias << " " << c.user;
         EXPECT_EQ(sqlstate(ca), c.sqlstate) << c.user;
     }
     EXPECT_EQ(tokens(ca)[2], "ALICE");
@@ -112,7 +113,8 @@ TEST_F(RuntimeServerTest, PasswordBlanksAreKept) {
         {"pw", -10002}, {" pw", -10002}, {"pw ", -10002}, {"  pw  ", -10002}, {" pw ", 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(connect(5, "SAMPLE", "carol", c.password, &ca), c.sqlcode) << "[" << c.password << "]";
+        EXPECT_EQ(connect(5, "SAMPLE", "carol", c.password, &ca), c.sqlcode)
+            << "[" << c.password << "]";
         EXPECT_EQ(sqlstate(ca), c.sqlcode == 0 ? "00000" : "28000") << "[" << c.password << "]";
     }
     ASSERT_EQ(call(cs, 29, 3), 0);
@@ -186,8 +188,12 @@ TEST_F(RuntimeServerTest, SetConnectionAndRelease) {
 // is refused with -30090 and reason 6 as its first token, opening nothing.
 TEST_F(RuntimeServerTest, ConnectUnderConnectType2IsRefusedWithReason6) {
     const rt_client_setting coordinated[] = {
-        {RT_SETTING_CONNECT_TYPE, 2}, {RT_SETTING_SYNCPOINT, 2}, {RT_SETTING_RULES, 2},
-        {RT_SETTING_DISCONNECT, 1},   {RT_SETTING_CONNECTION_LIMIT, 4}, {RT_SETTING_DEFERRED_PREPARE, 2},
+        {RT_SETTING_CONNECT_TYPE, 2},
+        {RT_SETTING_SYNCPOINT, 2},
+        {RT_SETTING_RULES, 2},
+        {RT_SETTING_DISCONNECT, 1},
+        {RT_SETTING_CONNECTION_LIMIT, 4},
+        {RT_SETTING_DEFERRED_PREPARE, 2},
     };
     SQLCA ca;
     ASSERT_EQ(rtSetClientSettings(coordinated, 6, &ca), 0);

@@ -5,9 +5,9 @@
 #include "runtime_fixture.h"
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
-#include <chrono>
 #include <thread>
 
 using namespace rttest;
@@ -39,9 +39,9 @@ TEST_F(RuntimeServerTest, PackagesNeedABindAndTheirToken) {
     EXPECT_EQ(sqlstate(ca), "51003");
 
     // every bind file of the driver binds, static ones included
-    for (const char* name : {"vyrclics.bnd", "vyrclirr.bnd", "vyrcliur.bnd", "vyrcliv1.bnd", "vyrclirs.bnd",
-                             "vyrclinc.bnd", "vyrcliv2.bnd", "vyrcliws.bnd", "vyrclihf.bnd", "vyrclihs.bnd",
-                             "vyrclimr.bnd", "vyrdb.bnd"}) {
+    for (const char* name : {"vyrclics.bnd", "vyrclirr.bnd", "vyrcliur.bnd", "vyrcliv1.bnd",
+                             "vyrclirs.bnd", "vyrclinc.bnd", "vyrcliv2.bnd", "vyrcliws.bnd",
+                             "vyrclihf.bnd", "vyrclihs.bnd", "vyrclimr.bnd", "vyrdb.bnd"}) {
         int rc = bind(package(name), &ca);
         EXPECT_TRUE(rc == 0 || rc == 25) << name << " " << rc;
     }
@@ -54,15 +54,18 @@ TEST_F(RuntimeServerTest, PackagesNeedABindAndTheirToken) {
 TEST_F(RuntimeServerTest, CallSequenceCarriesTheListIds) {
     connectBound();
     ASSERT_EQ(exec("CREATE TABLE T (ID INTEGER NOT NULL, NAME VARCHAR(20), AMT DECIMAL(9,2))"), 0);
-    ASSERT_EQ(exec("INSERT INTO T VALUES (1, 'one', 1.25), (2, 'two', NULL), (3, 'three', 3.00)"), 0);
+    ASSERT_EQ(exec("INSERT INTO T VALUES (1, 'one', 1.25), (2, 'two', NULL), (3, 'three', 3.00)"),
+              0);
     rtTestClearCallLog();
 
     Area desc(5), params(5);
     SQLCA ca;
-    ASSERT_EQ(call(cs, 27, 4, desc.get(), params.get(), "SELECT ID, NAME, AMT FROM T WHERE ID >= ? ORDER BY ID", &ca), 0);
+    ASSERT_EQ(call(cs, 27, 4, desc.get(), params.get(),
+                   "SELECT ID, NAME, AMT FROM T WHERE ID >= ? ORDER BY ID", &ca),
+              0);
     ASSERT_EQ(desc.get()->sqld, 3);
-    EXPECT_EQ(desc.var(0).sqltype, 496);          // INTEGER NOT NULL
-    EXPECT_EQ(desc.var(1).sqltype, 449);          // VARCHAR, nullable
+    EXPECT_EQ(desc.var(0).sqltype, 496);  // INTEGER NOT NULL
+    EXPECT_EQ(desc.var(1).sqltype, 449);  // VARCHAR, nullable
     EXPECT_EQ(desc.var(1).sqllen, 20);
     EXPECT_EQ(desc.var(2).sqltype, 485);
     EXPECT_EQ(desc.var(2).sqllen, 9 | (2 << 8));
@@ -77,13 +80,14 @@ TEST_F(RuntimeServerTest, CallSequenceCarriesTheListIds) {
     in.setInt(0, 2);
     ASSERT_EQ(call(cs, 26, 4, nullptr, in.get()), 0);
     EXPECT_EQ(call(cs, 26, 4, nullptr, in.get(), nullptr, &ca), -502);
-    ASSERT_EQ(call(cs, 65, 4, nullptr, in.get()), 0);   // re-open
+    ASSERT_EQ(call(cs, 65, 4, nullptr, in.get()), 0);  // re-open
     Area out(3);
     out.textOutputs(3);
     std::vector<std::string> got;
-    while (call(cs, 25, 4, out.get()) == 0) got.push_back(out.text(0) + "|" + out.text(1) + "|" + out.text(2));
+    while (call(cs, 25, 4, out.get()) == 0)
+        got.push_back(out.text(0) + "|" + out.text(1) + "|" + out.text(2));
     EXPECT_EQ(got, (std::vector<std::string>{"2|two|-", "3|three|3.00"}));
-    EXPECT_EQ(call(cs, 25, 4, out.get()), 100);   // again after the end
+    EXPECT_EQ(call(cs, 25, 4, out.get()), 100);  // again after the end
     ASSERT_EQ(call(cs, 20, 4), 0);
     EXPECT_EQ(call(cs, 20, 4, nullptr, nullptr, nullptr, &ca), -501);
 
@@ -141,7 +145,9 @@ TEST_F(RuntimeServerTest, AsynchronousCallsPollAndInterruptEndsThem) {
     ASSERT_EQ(rtBeginContext(&context, 0, 0, &ca), 0);
     connectBound();
     ASSERT_EQ(exec("CREATE TABLE T (ID INTEGER)"), 0);
-    ASSERT_EQ(exec("INSERT INTO T WITH RECURSIVE N(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM N WHERE X < 400) SELECT X FROM N"), 0);
+    ASSERT_EQ(exec("INSERT INTO T WITH RECURSIVE N(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM N "
+                   "WHERE X < 400) SELECT X FROM N"),
+              0);
     ASSERT_EQ(commit(), 0);
 
     // an asynchronous PREPARE answers 16 until done; the repeated call polls
@@ -180,7 +186,8 @@ namespace {
 
 // A compound request as the driver sends it: per sub-statement, its input
 // SQLDAs as lists 2 upward.
-int compound(const Package& p, uint16_t type, uint16_t section, std::vector<Area*> rows, SQLCA* ca) {
+int compound(const Package& p, uint16_t type, uint16_t section, std::vector<Area*> rows,
+             SQLCA* ca) {
     rtStartCall(&p.id, nullptr, ca);
     uint16_t list = 2;
     for (Area* row : rows) {
@@ -202,7 +209,7 @@ TEST_F(RuntimeServerTest, CompoundRequestsAtomicAndNot) {
     ASSERT_EQ(call(cs, 27, 7, nullptr, nullptr, "INSERT INTO T VALUES (?)"), 0);
     Area r1(1), r2(1), r3(1);
     r1.setInt(0, 1);
-    r2.setInt(0, 2);   // a duplicate
+    r2.setInt(0, 2);  // a duplicate
     r3.setInt(0, 3);
     SQLCA ca;
 
@@ -279,7 +286,9 @@ TEST_F(RuntimeServerTest, StaticPackageSections) {
     Area loc(2);
     loc.set(0, 961, 4, 4);
     loc.set(1, 965, 4, 4);
-    struct Row { int32_t blob_length, clob_length; };
+    struct Row {
+        int32_t blob_length, clob_length;
+    };
     std::vector<Row> lengths;
     std::vector<uint32_t> locators;
     auto length = [&](uint16_t section, uint16_t type, uint32_t locator, uint16_t stmt) {
@@ -301,7 +310,10 @@ TEST_F(RuntimeServerTest, StaticPackageSections) {
         uint32_t b = 0, c = 0;
         std::memcpy(&b, loc.bufs[0].data(), 4);
         std::memcpy(&c, loc.bufs[1].data(), 4);
-        if (loc.inds[0] < 0) { lengths.push_back({-1, -1}); continue; }
+        if (loc.inds[0] < 0) {
+            lengths.push_back({-1, -1});
+            continue;
+        }
         lengths.push_back({length(1, 960, b, 1), length(2, 964, c, 3)});
         locators.push_back(b);
     }
@@ -341,18 +353,31 @@ TEST_F(RuntimeServerTest, TwoThreadsOnTwoLinksOfOneDatabase) {
     auto worker = [&](int who) {
         uint32_t context = 0;
         SQLCA ca;
-        if (rtBeginContext(&context, 0, 0, &ca) != 0 || connect(4, "SAMPLE") != 0) { ++failures; return; }
+        if (rtBeginContext(&context, 0, 0, &ca) != 0 || connect(4, "SAMPLE") != 0) {
+            ++failures;
+            return;
+        }
         for (int i = 0; i < 50; ++i) {
-            std::string sql = "INSERT INTO T VALUES (" + std::to_string(who) + ", " + std::to_string(i) + ")";
+            std::string sql =
+                "INSERT INTO T VALUES (" + std::to_string(who) + ", " + std::to_string(i) + ")";
             bool done = false;
             for (int attempt = 0; attempt < 1000 && !done; ++attempt) {
                 int rc = exec(sql, &ca);
                 if (rc == 0) rc = commit();
                 if (rc == 0) done = true;
-                else if (rc == -911) { ++lock_timeouts; rollback(); std::this_thread::yield(); }
-                else { ++failures; return; }
+                else if (rc == -911) {
+                    ++lock_timeouts;
+                    rollback();
+                    std::this_thread::yield();
+                } else {
+                    ++failures;
+                    return;
+                }
             }
-            if (!done) { ++failures; return; }
+            if (!done) {
+                ++failures;
+                return;
+            }
         }
         call(cs, 29, 3);
         rtDetachContext(context, 0, &ca);

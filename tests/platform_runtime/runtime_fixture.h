@@ -26,7 +26,10 @@ struct Area {
     std::vector<unsigned char> storage;
     std::vector<std::vector<char>> bufs;
     std::vector<int16_t> inds;
-    explicit Area(int n) : storage(CLI_SQLDA_SIZE(n), 0), bufs(static_cast<size_t>(n)), inds(static_cast<size_t>(n), 0) {
+    explicit Area(int n)
+        : storage(CLI_SQLDA_SIZE(n), 0),
+          bufs(static_cast<size_t>(n)),
+          inds(static_cast<size_t>(n), 0) {
         std::memcpy(get()->sqldaid, CLI_SQLDA_EYE, 8);
         get()->sqldabc = static_cast<int32_t>(storage.size());
         get()->sqln = static_cast<int16_t>(n);
@@ -41,15 +44,27 @@ struct Area {
         var(i).sqldata = bufs[static_cast<size_t>(i)].data();
         var(i).sqlind = &inds[static_cast<size_t>(i)];
     }
-    void setInt(int i, int32_t v) { set(i, 497, 4, 4); std::memcpy(bufs[static_cast<size_t>(i)].data(), &v, 4); }
+    void setInt(int i, int32_t v) {
+        set(i, 497, 4, 4);
+        std::memcpy(bufs[static_cast<size_t>(i)].data(), &v, 4);
+    }
     void setText(int i, const std::string& s) {
         set(i, 461, static_cast<int16_t>(s.size() + 1), s.size() + 1);
         std::memcpy(bufs[static_cast<size_t>(i)].data(), s.c_str(), s.size() + 1);
     }
     // Output variables: every column as a NUL-terminated string of 100.
-    void textOutputs(int n) { for (int i = 0; i < n; ++i) set(i, 461, 101, 101); }
-    std::string text(int i) const { return inds[static_cast<size_t>(i)] < 0 ? "-" : std::string(bufs[static_cast<size_t>(i)].data()); }
-    int32_t integer(int i) const { int32_t v; std::memcpy(&v, bufs[static_cast<size_t>(i)].data(), 4); return v; }
+    void textOutputs(int n) {
+        for (int i = 0; i < n; ++i) set(i, 461, 101, 101);
+    }
+    std::string text(int i) const {
+        return inds[static_cast<size_t>(i)] < 0 ? "-"
+                                                : std::string(bufs[static_cast<size_t>(i)].data());
+    }
+    int32_t integer(int i) const {
+        int32_t v;
+        std::memcpy(&v, bufs[static_cast<size_t>(i)].data(), 4);
+        return v;
+    }
 };
 
 // A package as the driver names it: the program id and runtime-info block
@@ -140,8 +155,12 @@ protected:
         SQLCA ca;
         rtStartCall(&p.id, &p.info, &ca);
         uint16_t in_list = 0, out_list = 0;
-        bool open_like = type == 24 || type == 26 || type == 45 || type == 47 || (type >= 65 && type <= 68);
-        if (out != nullptr) { rtUseSqlda(CLI_LIST_SQLDA, out, 0); out_list = CLI_LIST_SQLDA; }
+        bool open_like =
+            type == 24 || type == 26 || type == 45 || type == 47 || (type >= 65 && type <= 68);
+        if (out != nullptr) {
+            rtUseSqlda(CLI_LIST_SQLDA, out, 0);
+            out_list = CLI_LIST_SQLDA;
+        }
         if (in != nullptr) {
             uint16_t id = open_like ? CLI_LIST_SQLDA : CLI_LIST_INPUT;
             rtUseSqlda(id, in, 0);
@@ -161,7 +180,9 @@ protected:
         return rc;
     }
 
-    int exec(const std::string& sql, SQLCA* out = nullptr) { return call(cs, 23, 397, nullptr, nullptr, sql.c_str(), out); }
+    int exec(const std::string& sql, SQLCA* out = nullptr) {
+        return call(cs, 23, 397, nullptr, nullptr, sql.c_str(), out);
+    }
     int commit() { return call(cs, 21, 0); }
     int rollback() { return call(cs, 28, 0); }
 
@@ -172,7 +193,8 @@ protected:
         Area desc(20);
         std::vector<std::vector<std::string>> out;
         SQLCA ca;
-        EXPECT_GE(call(pkg, 27, section, desc.get(), nullptr, sql.c_str(), &ca), 0) << sql << " " << ca.sqlcode;
+        EXPECT_GE(call(pkg, 27, section, desc.get(), nullptr, sql.c_str(), &ca), 0)
+            << sql << " " << ca.sqlcode;
         int n = desc.get()->sqld;
         Area vals(n > 0 ? n : 1);
         vals.textOutputs(n);

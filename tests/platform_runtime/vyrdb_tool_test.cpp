@@ -19,7 +19,8 @@ struct ToolRun {
 
 // Runs vyrdb with `args` (shell words, quoted by the caller), `input` on its
 // standard input; standard error goes with standard output.
-ToolRun vyrdb(const CliTempInstance& instance, const std::string& args, const std::string& input = "") {
+ToolRun vyrdb(const CliTempInstance& instance, const std::string& args,
+              const std::string& input = "") {
     instance.write("stdin.txt", input);
     std::string command = std::string(VYR_BINARY_DIR) + "/bin/vyrdb " + args + " < '" +
                           instance.path("stdin.txt") + "' 2>&1";
@@ -45,12 +46,14 @@ TEST(VyrdbTool, CreatesRunsSqlAndPrintsRowsExactly) {
     EXPECT_NE(r.out.find("SHOP      SHOP      mainframe-v5"), std::string::npos) << r.out;
     ASSERT_EQ(vyrdb(instance, "adduser shop clerk", "pa55word\n").status, 0);
 
-    instance.write("setup.sql",
-                   "CREATE TABLE ITEM (ID INTEGER NOT NULL, NAME VARCHAR(20), PRICE DECIMAL(7,2));\n"
-                   "-- two rows, one without a price\n"
-                   "INSERT INTO ITEM VALUES (1, 'pen; blue', 1.50), (2, 'ink', NULL);\n"
-                   "UPDATE ITEM SET PRICE = 12.25 WHERE ID = 2;\n");
-    r = vyrdb(instance, "exec shop --user clerk -f '" + instance.path("setup.sql") + "'", "pa55word\n");
+    instance.write(
+        "setup.sql",
+        "CREATE TABLE ITEM (ID INTEGER NOT NULL, NAME VARCHAR(20), PRICE DECIMAL(7,2));\n"
+        "-- two rows, one without a price\n"
+        "INSERT INTO ITEM VALUES (1, 'pen; blue', 1.50), (2, 'ink', NULL);\n"
+        "UPDATE ITEM SET PRICE = 12.25 WHERE ID = 2;\n");
+    r = vyrdb(instance, "exec shop --user clerk -f '" + instance.path("setup.sql") + "'",
+              "pa55word\n");
     ASSERT_EQ(r.status, 0) << r.out;
     setenv("VYRPASSWORD", "pa55word", 1);
     r = vyrdb(instance, "exec shop --user clerk \"SELECT ID, NAME, PRICE FROM ITEM ORDER BY ID\"");
@@ -72,11 +75,11 @@ TEST(VyrdbTool, CreatesRunsSqlAndPrintsRowsExactly) {
     r = vyrdb(instance, "exec shop --user clerk \"SELECT 1 FROM ITEM\"", "wrong\n");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.out.find("SQLSTATE 28000"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("wrong"), std::string::npos);   // the password is never shown
+    EXPECT_EQ(r.out.find("wrong"), std::string::npos);  // the password is never shown
 
     EXPECT_EQ(vyrdb(instance, "exec --help").status, 0);
     EXPECT_NE(vyrdb(instance, "create").status, 0);
-    EXPECT_NE(vyrdb(instance, "create shop").status, 0);   // already there
+    EXPECT_NE(vyrdb(instance, "create shop").status, 0);  // already there
     ASSERT_EQ(vyrdb(instance, "drop shop").status, 0);
     EXPECT_FALSE(instance.exists("shop.db"));
 }

@@ -47,7 +47,9 @@ struct Vars {
     Sqlda da;
     std::vector<std::vector<char>> bufs;
     std::vector<int16_t> inds;
-    explicit Vars(int n) : da(n), bufs(static_cast<size_t>(n)), inds(static_cast<size_t>(n), 0) { da.get()->sqld = static_cast<int16_t>(n); }
+    explicit Vars(int n) : da(n), bufs(static_cast<size_t>(n)), inds(static_cast<size_t>(n), 0) {
+        da.get()->sqld = static_cast<int16_t>(n);
+    }
     void set(int i, int16_t type, int16_t len, size_t bytes) {
         bufs[static_cast<size_t>(i)].assign(bytes, 0);
         cli_sqlvar& v = da.var(i);
@@ -56,20 +58,30 @@ struct Vars {
         v.sqldata = bufs[static_cast<size_t>(i)].data();
         v.sqlind = &inds[static_cast<size_t>(i)];
     }
-    void setText(int i, const std::string& s) {   // input VARCHAR
+    void setText(int i, const std::string& s) {  // input VARCHAR
         set(i, 449, static_cast<int16_t>(s.size()), s.size() + 2);
         int16_t n = static_cast<int16_t>(s.size());
         std::memcpy(bufs[static_cast<size_t>(i)].data(), &n, 2);
         std::memcpy(bufs[static_cast<size_t>(i)].data() + 2, s.data(), s.size());
     }
-    void setInt(int i, int32_t v) { set(i, 497, 4, 4); std::memcpy(bufs[static_cast<size_t>(i)].data(), &v, 4); }
-    void setNull(int i) { set(i, 497, 4, 4); inds[static_cast<size_t>(i)] = -1; }
+    void setInt(int i, int32_t v) {
+        set(i, 497, 4, 4);
+        std::memcpy(bufs[static_cast<size_t>(i)].data(), &v, 4);
+    }
+    void setNull(int i) {
+        set(i, 497, 4, 4);
+        inds[static_cast<size_t>(i)] = -1;
+    }
     std::string varchar(int i) const {
         int16_t n;
         std::memcpy(&n, bufs[static_cast<size_t>(i)].data(), 2);
         return std::string(bufs[static_cast<size_t>(i)].data() + 2, static_cast<size_t>(n));
     }
-    int32_t integer(int i) const { int32_t v; std::memcpy(&v, bufs[static_cast<size_t>(i)].data(), 4); return v; }
+    int32_t integer(int i) const {
+        int32_t v;
+        std::memcpy(&v, bufs[static_cast<size_t>(i)].data(), 4);
+        return v;
+    }
     cli_sqlda* get() { return da.get(); }
 };
 
@@ -95,7 +107,8 @@ protected:
         std::filesystem::remove_all(instance, ec);
     }
 
-    void createDatabase(const std::string& alias, const std::string& file, const std::string& personality, bool bind) {
+    void createDatabase(const std::string& alias, const std::string& file,
+                        const std::string& personality, bool bind) {
         SQLCA ca;
         ASSERT_EQ(vyrsrv::createDatabaseFiles(file, &ca), 0);
         rt_db_dir_record entry;
@@ -117,8 +130,9 @@ protected:
         }
     }
 
-    std::unique_ptr<vyrsrv::Link> connect(const std::string& alias = "SAMPLE", bool exclusive = false,
-                                          const std::string& user = "", const std::string& pw = "") {
+    std::unique_ptr<vyrsrv::Link> connect(const std::string& alias = "SAMPLE",
+                                          bool exclusive = false, const std::string& user = "",
+                                          const std::string& pw = "") {
         SQLCA ca;
         vyrsrv::Link* l = vyrsrv::Link::connect(instance, alias, user, pw, exclusive, &ca);
         EXPECT_NE(l, nullptr) << ca.sqlcode;
@@ -134,18 +148,21 @@ protected:
     }
 
     // Rows of a query, every column fetched as VARCHAR(200); NULL as "-".
-    std::vector<std::vector<std::string>> query(vyrsrv::Link& l, const std::string& sql, uint16_t section = 5) {
+    std::vector<std::vector<std::string>> query(vyrsrv::Link& l, const std::string& sql,
+                                                uint16_t section = 5) {
         SQLCA ca;
         Sqlda desc(50);
         std::vector<std::vector<std::string>> rows;
-        EXPECT_GE(l.prepare(cs, section, sql.c_str(), desc.get(), nullptr, &ca), 0) << sql << " " << ca.sqlcode;
+        EXPECT_GE(l.prepare(cs, section, sql.c_str(), desc.get(), nullptr, &ca), 0)
+            << sql << " " << ca.sqlcode;
         int n = desc.get()->sqld;
         Vars out(n);
         for (int i = 0; i < n; ++i) out.set(i, 449, 200, 202);
         EXPECT_EQ(l.open(cs, section, nullptr, false, &ca), 0) << sql << " " << ca.sqlcode;
         while (l.fetch(cs, section, out.get(), &ca) == 0) {
             std::vector<std::string> row;
-            for (int i = 0; i < n; ++i) row.push_back(out.inds[static_cast<size_t>(i)] < 0 ? "-" : out.varchar(i));
+            for (int i = 0; i < n; ++i)
+                row.push_back(out.inds[static_cast<size_t>(i)] < 0 ? "-" : out.varchar(i));
             rows.push_back(row);
         }
         EXPECT_EQ(ca.sqlcode, 100) << sql;

@@ -12,22 +12,23 @@ TEST_F(ServerTest, CursorStatesOpenFetchClose) {
     Vars out(1);
     out.setInt(0, 0);
     EXPECT_EQ(link->fetch(cs, 3, out.get(), &ca), -501);
-    ASSERT_EQ(link->prepare(cs, 3, "SELECT A FROM T WHERE A >= ? ORDER BY A", nullptr, nullptr, &ca), 0);
+    ASSERT_EQ(
+        link->prepare(cs, 3, "SELECT A FROM T WHERE A >= ? ORDER BY A", nullptr, nullptr, &ca), 0);
     Vars in(1);
     in.setInt(0, 1);
     ASSERT_EQ(link->open(cs, 3, in.get(), false, &ca), 0);
     EXPECT_EQ(link->open(cs, 3, in.get(), false, &ca), -502);
     EXPECT_EQ(state(ca), "24502");
     in.setInt(0, 2);
-    ASSERT_EQ(link->open(cs, 3, in.get(), true, &ca), 0);   // re-open
+    ASSERT_EQ(link->open(cs, 3, in.get(), true, &ca), 0);  // re-open
     ASSERT_EQ(link->fetch(cs, 3, out.get(), &ca), 0);
     EXPECT_EQ(out.integer(0), 2);
     EXPECT_EQ(link->fetch(cs, 3, out.get(), &ca), 100);
-    EXPECT_EQ(link->fetch(cs, 3, out.get(), &ca), 100);   // and again after the end
+    EXPECT_EQ(link->fetch(cs, 3, out.get(), &ca), 100);  // and again after the end
     EXPECT_EQ(link->close(cs, 3, &ca), 0);
     EXPECT_EQ(link->close(cs, 3, &ca), -501);
     EXPECT_EQ(state(ca), "24501");
-    EXPECT_EQ(link->open(cs, 3, nullptr, false, &ca), -313);   // markers without values
+    EXPECT_EQ(link->open(cs, 3, nullptr, false, &ca), -313);  // markers without values
     EXPECT_EQ(link->open(cs, 9, nullptr, false, &ca), -514);
 }
 
@@ -36,7 +37,7 @@ TEST_F(ServerTest, CommitKeepsHoldCursorsAndRollbackClosesAll) {
     ASSERT_EQ(exec(*link, "CREATE TABLE T (A INTEGER)"), 0);
     ASSERT_EQ(exec(*link, "INSERT INTO T VALUES (1), (2), (3)"), 0);
     SQLCA ca;
-    const uint16_t nohold = 10, hold = 300;   // CS: sections above 296 hold
+    const uint16_t nohold = 10, hold = 300;  // CS: sections above 296 hold
     for (uint16_t s : {nohold, hold}) {
         ASSERT_EQ(link->prepare(cs, s, "SELECT A FROM T ORDER BY A", nullptr, nullptr, &ca), 0);
         ASSERT_EQ(link->open(cs, s, nullptr, false, &ca), 0);
@@ -78,7 +79,9 @@ TEST_F(ServerTest, PositionedUpdateAndDeleteThroughCursorNames) {
     ASSERT_EQ(exec(*link, "CREATE TABLE T (A INTEGER, B VARCHAR(5))"), 0);
     ASSERT_EQ(exec(*link, "INSERT INTO T VALUES (1, 'a'), (2, 'b'), (3, 'c')"), 0);
     SQLCA ca;
-    ASSERT_EQ(link->prepare(cs, 7, "SELECT A FROM T ORDER BY A FOR UPDATE OF B", nullptr, nullptr, &ca), 0);
+    ASSERT_EQ(
+        link->prepare(cs, 7, "SELECT A FROM T ORDER BY A FOR UPDATE OF B", nullptr, nullptr, &ca),
+        0);
     ASSERT_EQ(link->open(cs, 7, nullptr, false, &ca), 0);
     EXPECT_EQ(exec(*link, "UPDATE T SET B = 'x' WHERE CURRENT OF SQLCURCS7", &ca), -508);
     Vars out(1);

@@ -25,11 +25,18 @@ std::vector<std::string> tokens(const SQLCA& ca) {
 
 TEST_F(ServerTest, ConnectReportsThePersonalityFacts) {
     createDatabase("HOSTDB", instance + "/host.db", "mainframe-v5", false);
-    struct Case { const char* alias; const char* product; const char* sqlerrp; const char* ccsid; };
-    const Case cases[] = {{"SAMPLE", "QVYR/ORBA", "SQL08012", "1208"}, {"HOSTDB", "QVYR", "PZQ05010", "37"}};
+    struct Case {
+        const char* alias;
+        const char* product;
+        const char* sqlerrp;
+        const char* ccsid;
+    };
+    const Case cases[] = {{"SAMPLE", "QVYR/ORBA", "SQL08012", "1208"},
+                          {"HOSTDB", "QVYR", "PZQ05010", "37"}};
     for (const Case& c : cases) {
         SQLCA ca;
-        std::unique_ptr<vyrsrv::Link> l(vyrsrv::Link::connect(instance, c.alias, "", "", false, &ca));
+        std::unique_ptr<vyrsrv::Link> l(
+            vyrsrv::Link::connect(instance, c.alias, "", "", false, &ca));
         ASSERT_TRUE(l) << ca.sqlcode;
         EXPECT_EQ(ca.sqlcode, 0);
         EXPECT_EQ(std::string(ca.sqlerrp, 8), c.sqlerrp);
@@ -147,7 +154,9 @@ TEST_F(ServerTest, LockConflictFailsAtOnceWith911AndRollsBack) {
 TEST_F(ServerTest, AsyncRequestIsPolledAndInterruptedWith952) {
     auto link = connect();
     SQLCA ca;
-    const char* slow = "WITH RECURSIVE N(X) AS (VALUES 1 UNION ALL SELECT X + 1 FROM N WHERE X < 100000000) SELECT COUNT(*) FROM N";
+    const char* slow =
+        "WITH RECURSIVE N(X) AS (VALUES 1 UNION ALL SELECT X + 1 FROM N WHERE X < 100000000) "
+        "SELECT COUNT(*) FROM N";
     ASSERT_EQ(link->prepare(cs, 1, slow, nullptr, nullptr, &ca), 0) << ca.sqlcode;
     ASSERT_EQ(link->open(cs, 1, nullptr, false, &ca), 0);
     Vars out(1);
@@ -157,7 +166,7 @@ TEST_F(ServerTest, AsyncRequestIsPolledAndInterruptedWith952) {
     auto work = [l, pgm, &out](SQLCA* c) { return l->fetch(pgm, 1, out.get(), c); };
     EXPECT_EQ(link->startAsync(work, &ca), 16);
     EXPECT_TRUE(link->asyncOutstanding());
-    EXPECT_EQ(link->startAsync(work, &ca), 16);   // the same call again polls
+    EXPECT_EQ(link->startAsync(work, &ca), 16);  // the same call again polls
     link->interrupt();
     int rc = 16;
     for (int i = 0; i < 500 && rc == 16; ++i) {
@@ -173,7 +182,10 @@ TEST_F(ServerTest, AsyncRequestIsPolledAndInterruptedWith952) {
     auto quick = [l, pgm, &out](SQLCA* c) { return l->fetch(pgm, 2, out.get(), c); };
     ASSERT_EQ(link->startAsync(quick, &ca), 16);
     rc = 16;
-    for (int i = 0; i < 500 && rc == 16; ++i) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); rc = link->pollAsync(&ca); }
+    for (int i = 0; i < 500 && rc == 16; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        rc = link->pollAsync(&ca);
+    }
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(out.integer(0), 7);
 }
@@ -188,9 +200,18 @@ TEST_F(ServerTest, TwoThreadsOnTwoLinksOfOneDatabase) {
     std::atomic<int> failures{0};
     auto worker = [&](int w) {
         SQLCA ca;
-        std::unique_ptr<vyrsrv::Link> l(vyrsrv::Link::connect(instance, "SAMPLE", "", "", false, &ca));
-        if (!l) { ++failures; ADD_FAILURE() << "connect " << ca.sqlcode; return; }
-        if (l->prepare(cs, 1, "INSERT INTO T VALUES (?, ?)", nullptr, nullptr, &ca) != 0) { ++failures; ADD_FAILURE() << "prepare " << ca.sqlcode; return; }
+        std::unique_ptr<vyrsrv::Link> l(
+            vyrsrv::Link::connect(instance, "SAMPLE", "", "", false, &ca));
+        if (!l) {
+            ++failures;
+            ADD_FAILURE() << "connect " << ca.sqlcode;
+            return;
+        }
+        if (l->prepare(cs, 1, "INSERT INTO T VALUES (?, ?)", nullptr, nullptr, &ca) != 0) {
+            ++failures;
+            ADD_FAILURE() << "prepare " << ca.sqlcode;
+            return;
+        }
         for (int i = 0; i < 200; ++i) {
             Vars in(2);
             in.setInt(0, w);
@@ -201,7 +222,11 @@ TEST_F(ServerTest, TwoThreadsOnTwoLinksOfOneDatabase) {
                 if (rc == 0) rc = l->commit(&ca);
                 if (rc == -911) std::this_thread::yield();
             } while (rc == -911);
-            if (rc != 0) { ++failures; ADD_FAILURE() << "execute " << rc; return; }
+            if (rc != 0) {
+                ++failures;
+                ADD_FAILURE() << "execute " << rc;
+                return;
+            }
         }
     };
     std::thread t1(worker, 1), t2(worker, 2);

@@ -16,8 +16,13 @@ struct ErrorCase {
 TEST_F(ServerTest, SqlErrorsMapToSqlcodeAndSqlstate) {
     auto link = connect();
     ASSERT_TRUE(link);
-    ASSERT_EQ(exec(*link, "CREATE TABLE P (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(10) NOT NULL)"), 0);
-    ASSERT_EQ(exec(*link, "CREATE TABLE C (ID INTEGER, PID INTEGER REFERENCES P(ID), Q SMALLINT CHECK (Q > 0))"), 0);
+    ASSERT_EQ(
+        exec(*link, "CREATE TABLE P (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(10) NOT NULL)"),
+        0);
+    ASSERT_EQ(
+        exec(*link,
+             "CREATE TABLE C (ID INTEGER, PID INTEGER REFERENCES P(ID), Q SMALLINT CHECK (Q > 0))"),
+        0);
     ASSERT_EQ(exec(*link, "INSERT INTO P VALUES (1, 'one')"), 0);
     const ErrorCase cases[] = {
         {"INSERT INTO P VALUES (1, 'dup')", -803, "23505"},
@@ -74,17 +79,40 @@ TEST_F(ServerTest, SearchedUpdateOrDeleteThatChangesNothingGives100) {
 TEST_F(ServerTest, DescribeGivesExactTypesLengthsAndCodePages) {
     auto link = connect();
     ASSERT_EQ(exec(*link,
-        "CREATE TABLE ALLT (C CHAR(10) NOT NULL, VC VARCHAR(300), LVC LONG VARCHAR, CB CHAR(4) FOR BIT DATA,"
-        " G GRAPHIC(5), VG VARGRAPHIC(20), LVG LONG VARGRAPHIC, D DECIMAL(31,5), N NUMERIC(7,2), S SMALLINT,"
-        " I INTEGER, R REAL, DB DOUBLE, DT DATE, TM TIME, TS TIMESTAMP, B BLOB(1M), CL CLOB(2K), DBC DBCLOB(100))"), 0);
-    struct Expect { const char* name; int16_t type; int16_t len; uint32_t cp; uint32_t lob; };
+                   "CREATE TABLE ALLT (C CHAR(10) NOT NULL, VC VARCHAR(300), LVC LONG VARCHAR, CB "
+                   "CHAR(4) FOR BIT DATA,"
+                   " G GRAPHIC(5), VG VARGRAPHIC(20), LVG LONG VARGRAPHIC, D DECIMAL(31,5), N "
+                   "NUMERIC(7,2), S SMALLINT,"
+                   " I INTEGER, R REAL, DB DOUBLE, DT DATE, TM TIME, TS TIMESTAMP, B BLOB(1M), CL "
+                   "CLOB(2K), DBC DBCLOB(100))"),
+              0);
+    struct Expect {
+        const char* name;
+        int16_t type;
+        int16_t len;
+        uint32_t cp;
+        uint32_t lob;
+    };
     const Expect want[] = {
-        {"C", 452, 10, 1208, 0}, {"VC", 449, 300, 1208, 0}, {"LVC", 457, 32700, 1208, 0}, {"CB", 453, 4, 0, 0},
-        {"G", 469, 5, 1200, 0}, {"VG", 465, 20, 1200, 0}, {"LVG", 473, 16350, 1200, 0},
-        {"D", 485, static_cast<int16_t>(31 | 5 << 8), 0, 0}, {"N", 485, static_cast<int16_t>(7 | 2 << 8), 0, 0},
-        {"S", 501, 2, 0, 0}, {"I", 497, 4, 0, 0}, {"R", 481, 4, 0, 0}, {"DB", 481, 8, 0, 0},
-        {"DT", 385, 10, 1208, 0}, {"TM", 389, 8, 1208, 0}, {"TS", 393, 26, 1208, 0},
-        {"B", 405, 0, 0, 1048576}, {"CL", 409, 0, 1208, 2048}, {"DBC", 413, 0, 1200, 100},
+        {"C", 452, 10, 1208, 0},
+        {"VC", 449, 300, 1208, 0},
+        {"LVC", 457, 32700, 1208, 0},
+        {"CB", 453, 4, 0, 0},
+        {"G", 469, 5, 1200, 0},
+        {"VG", 465, 20, 1200, 0},
+        {"LVG", 473, 16350, 1200, 0},
+        {"D", 485, static_cast<int16_t>(31 | 5 << 8), 0, 0},
+        {"N", 485, static_cast<int16_t>(7 | 2 << 8), 0, 0},
+        {"S", 501, 2, 0, 0},
+        {"I", 497, 4, 0, 0},
+        {"R", 481, 4, 0, 0},
+        {"DB", 481, 8, 0, 0},
+        {"DT", 385, 10, 1208, 0},
+        {"TM", 389, 8, 1208, 0},
+        {"TS", 393, 26, 1208, 0},
+        {"B", 405, 0, 0, 1048576},
+        {"CL", 409, 0, 1208, 2048},
+        {"DBC", 413, 0, 1200, 100},
     };
     const int n = static_cast<int>(sizeof want / sizeof want[0]);
     SQLCA ca;
@@ -96,15 +124,23 @@ TEST_F(ServerTest, DescribeGivesExactTypesLengthsAndCodePages) {
         const cli_sqlvar& v = da.var(i);
         EXPECT_EQ(std::string(v.name, static_cast<size_t>(v.namelen)), want[i].name);
         EXPECT_EQ(v.sqltype, want[i].type) << want[i].name;
-        if (want[i].lob == 0) { EXPECT_EQ(v.sqllen, want[i].len) << want[i].name; }
+        if (want[i].lob == 0) {
+            EXPECT_EQ(v.sqllen, want[i].len) << want[i].name;
+        }
         EXPECT_EQ(reinterpret_cast<uintptr_t>(v.sqldata), want[i].cp) << want[i].name;
         const cli_sqlvar_ext* ext = reinterpret_cast<const cli_sqlvar_ext*>(&da.var(n + i));
-        if (want[i].lob) { EXPECT_EQ(ext->length, want[i].lob) << want[i].name; }
+        if (want[i].lob) {
+            EXPECT_EQ(ext->length, want[i].lob) << want[i].name;
+        }
     }
     // expressions are typed by rule and named by position
     Sqlda ex(10);
-    ASSERT_EQ(link->prepare(cs, 2, "SELECT D + N, I * 2, COUNT(*), SUM(D), CAST(I AS DECIMAL(9,3)), 'abc' AS LIT, CURRENT DATE FROM ALLT",
-                            ex.get(), nullptr, &ca), 0) << ca.sqlcode;
+    ASSERT_EQ(link->prepare(cs, 2,
+                            "SELECT D + N, I * 2, COUNT(*), SUM(D), CAST(I AS DECIMAL(9,3)), 'abc' "
+                            "AS LIT, CURRENT DATE FROM ALLT",
+                            ex.get(), nullptr, &ca),
+              0)
+        << ca.sqlcode;
     ASSERT_EQ(ex.get()->sqld, 7);
     EXPECT_EQ(ex.var(0).sqltype & ~1, 484);
     EXPECT_EQ(ex.var(0).sqllen, static_cast<int16_t>(31 | 5 << 8));

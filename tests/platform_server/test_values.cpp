@@ -13,12 +13,14 @@ void setDecimal(Vars& v, int i, const char* text, int p, int s) {
     v.set(i, 485, static_cast<int16_t>(p | s << 8), static_cast<size_t>(p / 2 + 1));
     vyrsrv::Decimal d;
     ASSERT_TRUE(vyrsrv::parseDecimal(text, d));
-    ASSERT_TRUE(vyrsrv::packDecimal(d, p, s, reinterpret_cast<uint8_t*>(v.bufs[static_cast<size_t>(i)].data())));
+    ASSERT_TRUE(vyrsrv::packDecimal(
+        d, p, s, reinterpret_cast<uint8_t*>(v.bufs[static_cast<size_t>(i)].data())));
 }
 
 std::string unpack(const Vars& v, int i, int p, int s) {
     vyrsrv::Decimal d;
-    EXPECT_TRUE(vyrsrv::unpackDecimal(reinterpret_cast<const uint8_t*>(v.bufs[static_cast<size_t>(i)].data()), p, s, d));
+    EXPECT_TRUE(vyrsrv::unpackDecimal(
+        reinterpret_cast<const uint8_t*>(v.bufs[static_cast<size_t>(i)].data()), p, s, d));
     return vyrsrv::decimalToText(d);
 }
 
@@ -29,7 +31,8 @@ TEST_F(ServerTest, Decimal31KeepsEveryDigitInStorageComparisonAndArithmetic) {
     ASSERT_EQ(exec(*link, "CREATE TABLE M (ID INTEGER, AMT DECIMAL(31,8))"), 0);
     SQLCA ca;
     ASSERT_EQ(link->prepare(cs, 1, "INSERT INTO M VALUES (?, ?)", nullptr, nullptr, &ca), 0);
-    const char* values[] = {"12345678901234567890123.12345678", "-0.00000001", "12345678901234567890123.12345677"};
+    const char* values[] = {"12345678901234567890123.12345678", "-0.00000001",
+                            "12345678901234567890123.12345677"};
     for (int i = 0; i < 3; ++i) {
         Vars in(2);
         in.setInt(0, i + 1);
@@ -46,7 +49,8 @@ TEST_F(ServerTest, Decimal31KeepsEveryDigitInStorageComparisonAndArithmetic) {
         EXPECT_EQ(unpack(out, 0, 31, 8), want);
     }
     // comparison and ordering distinguish the last digit; arithmetic is exact
-    auto rows = query(*link, "SELECT ID FROM M WHERE AMT > 12345678901234567890123.12345677 ORDER BY AMT");
+    auto rows =
+        query(*link, "SELECT ID FROM M WHERE AMT > 12345678901234567890123.12345677 ORDER BY AMT");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0], "1");
     rows = query(*link, "SELECT ID FROM M ORDER BY AMT DESC");
@@ -60,7 +64,8 @@ TEST_F(ServerTest, Decimal31KeepsEveryDigitInStorageComparisonAndArithmetic) {
     EXPECT_EQ(rows[0][2], "24691357802469135780246.24691356");
     rows = query(*link, "SELECT SUM(AMT) FROM M");
     EXPECT_EQ(rows[0][0], "24691357802469135780246.24691354");
-    rows = query(*link, "SELECT COUNT(*) FROM M WHERE AMT + 0.00000001 = 12345678901234567890123.12345678");
+    rows = query(
+        *link, "SELECT COUNT(*) FROM M WHERE AMT + 0.00000001 = 12345678901234567890123.12345678");
     EXPECT_EQ(rows[0][0], "1");
     // 0.1 + 0.2 is exactly 0.3 in decimal
     rows = query(*link, "SELECT COUNT(*) FROM M WHERE 0.1 + 0.2 = 0.3");
@@ -89,14 +94,21 @@ TEST_F(ServerTest, CharIsBlankPaddedAndComparesIgnoringTrailingBlanks) {
 
 TEST_F(ServerTest, ValuesThatDoNotFitGive22001_22003_22007) {
     auto link = connect();
-    ASSERT_EQ(exec(*link, "CREATE TABLE V (S VARCHAR(3), D DECIMAL(5,2), I SMALLINT, DT DATE, TS TIMESTAMP)"), 0);
+    ASSERT_EQ(
+        exec(*link,
+             "CREATE TABLE V (S VARCHAR(3), D DECIMAL(5,2), I SMALLINT, DT DATE, TS TIMESTAMP)"),
+        0);
     SQLCA ca;
     ASSERT_EQ(link->prepare(cs, 1, "INSERT INTO V (S) VALUES (?)", nullptr, nullptr, &ca), 0);
     Vars s(1);
     s.setText(0, "abcd");
     EXPECT_EQ(link->execute(cs, 1, s.get(), &ca), -302);
     EXPECT_EQ(state(ca), "22001");
-    struct Case { const char* sql; int code; const char* state; };
+    struct Case {
+        const char* sql;
+        int code;
+        const char* state;
+    };
     const Case cases[] = {
         {"INSERT INTO V (S) VALUES ('abcd')", -404, "22001"},
         {"INSERT INTO V (D) VALUES (1234.5)", -406, "22003"},
@@ -112,7 +124,10 @@ TEST_F(ServerTest, ValuesThatDoNotFitGive22001_22003_22007) {
         EXPECT_EQ(state(ca), c.state) << c.sql;
     }
     // valid values in every accepted form come back in the canonical one
-    ASSERT_EQ(exec(*link, "INSERT INTO V (S, D, I, DT, TS) VALUES ('abc', 999.99, -32768, '2024-02-29', '2024-02-29-23.59.58.5')"), 0);
+    ASSERT_EQ(exec(*link,
+                   "INSERT INTO V (S, D, I, DT, TS) VALUES ('abc', 999.99, -32768, '2024-02-29', "
+                   "'2024-02-29-23.59.58.5')"),
+              0);
     auto rows = query(*link, "SELECT S, D, I, DT, TS, DT + 1 DAY, YEAR(TS) FROM V");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0], "abc");
@@ -124,7 +139,9 @@ TEST_F(ServerTest, ValuesThatDoNotFitGive22001_22003_22007) {
     EXPECT_EQ(rows[0][6], "2024");
     // a fetch into a SMALLINT of a value out of its range
     ASSERT_EQ(exec(*link, "INSERT INTO V (D) VALUES (-999.99)"), 0);
-    ASSERT_EQ(link->prepare(cs, 2, "SELECT D * 100 FROM V WHERE D IS NOT NULL ORDER BY D DESC", nullptr, nullptr, &ca), 0);
+    ASSERT_EQ(link->prepare(cs, 2, "SELECT D * 100 FROM V WHERE D IS NOT NULL ORDER BY D DESC",
+                            nullptr, nullptr, &ca),
+              0);
     ASSERT_EQ(link->open(cs, 2, nullptr, false, &ca), 0);
     Vars out(1);
     out.set(0, 501, 2, 2);
@@ -139,10 +156,21 @@ TEST_F(ServerTest, DecimalTextFromHostVariablesIsCheckedAgainstItsColumn) {
     ASSERT_EQ(exec(*link, "CREATE TABLE DT5 (D DECIMAL(5,2))"), 0);
     SQLCA ca;
     ASSERT_EQ(link->prepare(cs, 1, "INSERT INTO DT5 VALUES (?)", nullptr, nullptr, &ca), 0);
-    struct Case { const char* text; bool fits; };
+    struct Case {
+        const char* text;
+        bool fits;
+    };
     const Case cases[] = {
-        {"999.99", true}, {"-999.99", true}, {"0000999.5", true}, {"999.999", true}, {"0", true},
-        {"12.", true}, {"1000", false}, {"-1000.00", false}, {"00001000.1", false}, {"1e3", false},
+        {"999.99", true},
+        {"-999.99", true},
+        {"0000999.5", true},
+        {"999.999", true},
+        {"0", true},
+        {"12.", true},
+        {"1000", false},
+        {"-1000.00", false},
+        {"00001000.1", false},
+        {"1e3", false},
         {"12345678901234567890", false},
     };
     for (const Case& c : cases) {
@@ -166,11 +194,14 @@ TEST_F(ServerTest, AVaryingLengthWordBeyondItsVariableIsRefused) {
     ASSERT_EQ(exec(*link, "CREATE TABLE VL (S VARCHAR(40))"), 0);
     SQLCA ca;
     ASSERT_EQ(link->prepare(cs, 1, "INSERT INTO VL VALUES (?)", nullptr, nullptr, &ca), 0);
-    struct Case { int16_t length_word; bool accepted; };
+    struct Case {
+        int16_t length_word;
+        bool accepted;
+    };
     const Case cases[] = {{3, true}, {4, true}, {5, false}, {32767, false}, {-1, false}};
     for (const Case& c : cases) {
         Vars in(1);
-        in.setText(0, "abcd");   // a 4-byte variable
+        in.setText(0, "abcd");  // a 4-byte variable
         std::memcpy(in.bufs[0].data(), &c.length_word, 2);
         int rc = link->execute(cs, 1, in.get(), &ca);
         if (c.accepted) {
@@ -201,7 +232,7 @@ TEST_F(ServerTest, NullsNeedAnIndicator) {
     ASSERT_EQ(link->fetch(cs, 2, out.get(), &ca), 0);
     EXPECT_EQ(out.inds[0], -1);
     ASSERT_EQ(link->open(cs, 2, nullptr, true, &ca), 0);
-    out.da.var(0).sqltype = 496;   // not nullable
+    out.da.var(0).sqltype = 496;  // not nullable
     EXPECT_EQ(link->fetch(cs, 2, out.get(), &ca), -305);
     EXPECT_EQ(state(ca), "22002");
 }
@@ -213,7 +244,11 @@ TEST_F(ServerTest, DeclaredTypesHoldBesideOwnChecksInUpdatesAndAddedColumns) {
     auto link = connect();
     ASSERT_EQ(exec(*link, "CREATE TABLE W (A INTEGER, B VARCHAR(2), CHECK (A > 0))"), 0);
     ASSERT_EQ(exec(*link, "ALTER TABLE W ADD COLUMN C DECIMAL(3,1)"), 0);
-    struct Case { const char* sql; int code; const char* state; };
+    struct Case {
+        const char* sql;
+        int code;
+        const char* state;
+    };
     const Case cases[] = {
         {"INSERT INTO W (A, B) VALUES (1, 'xy')", 0, "00000"},
         {"INSERT INTO W (A, B) VALUES (0, 'x')", -545, "23513"},
@@ -240,15 +275,35 @@ TEST_F(ServerTest, DeclaredTypesHoldBesideOwnChecksInUpdatesAndAddedColumns) {
 // The fast decimal paths give exactly what the general ones give: packed
 // bytes (with the same refusal when a value does not fit) and text.
 TEST(DecimalFastPaths, MatchTheGeneralConversions) {
-    struct Case { const char* text; int precision; int scale; };
+    struct Case {
+        const char* text;
+        int precision;
+        int scale;
+    };
     const Case cases[] = {
-        {"0", 5, 0},        {"-0.001", 5, 2},   {"12.345", 7, 2},    {"  -99999.99 ", 7, 2},
-        {"100000", 5, 0},   {"0.05", 3, 2},     {"+7.", 3, 0},       {".5", 3, 1},
-        {"0000123.4500", 9, 4}, {"9999999999999999999999999999999", 31, 0},
-        {"-1234567890123456789012345678.901", 31, 3}, {"1.5", 1, 1}, {"-12", 2, 0},
-        {"0.0000012", 5, 7},  {"-0.00", 4, 2},    {"12345678.9", 8, 0},  {"1", 0, 0},
-        {"-.000000000000000000000000000001", 31, 31}, {"42.5", 6, 6}, {"-0.5", 1, 3},
-        {"99.99", 4, 2},      {"-100", 5, 0},     {"0.1", 2, 1},
+        {"0", 5, 0},
+        {"-0.001", 5, 2},
+        {"12.345", 7, 2},
+        {"  -99999.99 ", 7, 2},
+        {"100000", 5, 0},
+        {"0.05", 3, 2},
+        {"+7.", 3, 0},
+        {".5", 3, 1},
+        {"0000123.4500", 9, 4},
+        {"9999999999999999999999999999999", 31, 0},
+        {"-1234567890123456789012345678.901", 31, 3},
+        {"1.5", 1, 1},
+        {"-12", 2, 0},
+        {"0.0000012", 5, 7},
+        {"-0.00", 4, 2},
+        {"12345678.9", 8, 0},
+        {"1", 0, 0},
+        {"-.000000000000000000000000000001", 31, 31},
+        {"42.5", 6, 6},
+        {"-0.5", 1, 3},
+        {"99.99", 4, 2},
+        {"-100", 5, 0},
+        {"0.1", 2, 1},
     };
     for (const Case& c : cases) {
         vyrsrv::PlainDecimal plain;
@@ -260,9 +315,11 @@ TEST(DecimalFastPaths, MatchTheGeneralConversions) {
         bool general_ok = vyrsrv::packDecimal(d, c.precision, c.scale, general);
         ASSERT_EQ(fast_ok, general_ok) << c.text;
         EXPECT_EQ(vyrsrv::plainFitsPrecision(plain, c.precision, c.scale),
-                  vyrsrv::fitsPrecision(d, c.precision, c.scale)) << c.text;
+                  vyrsrv::fitsPrecision(d, c.precision, c.scale))
+            << c.text;
         if (!general_ok) continue;
-        EXPECT_EQ(std::memcmp(fast, general, static_cast<size_t>(c.precision / 2 + 1)), 0) << c.text;
+        EXPECT_EQ(std::memcmp(fast, general, static_cast<size_t>(c.precision / 2 + 1)), 0)
+            << c.text;
         // and back to text, as the input binding sends it
         char text[vyrsrv::kPackedTextMax];
         size_t n = 0;

@@ -27,9 +27,14 @@ TEST(CodePageMap, Utf8LengthsByLeadByte) {
     map_result r = load(1208);
     ASSERT_EQ(r.rc, 0);
     for (unsigned b = 0; b < 256; ++b) {
-        uint8_t expected = (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3 : (b >= 0xF0 && b <= 0xF4) ? 4 : 1;
+        uint8_t expected = (b >= 0xC2 && b <= 0xDF)   ? 2
+                           : (b >= 0xE0 && b <= 0xEF) ? 3
+                           : (b >= 0xF0 && b <= 0xF4) ? 4
+                                                      : 1;
         EXPECT_EQ(r.length(b), expected) << std::hex << b;
-        uint8_t expected_class = b < 0x80 ? BIND_CHAR_SINGLE : expected > 1 ? BIND_CHAR_LEAD : BIND_CHAR_INVALID;
+        uint8_t expected_class = b < 0x80       ? BIND_CHAR_SINGLE
+                                 : expected > 1 ? BIND_CHAR_LEAD
+                                                : BIND_CHAR_INVALID;
         EXPECT_EQ(r.char_class(b), expected_class) << std::hex << b;
     }
     EXPECT_EQ(r.scratch, 4);

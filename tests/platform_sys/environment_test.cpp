@@ -22,7 +22,7 @@ uint32_t code_page_now() {
 
 TEST(CodePage, FromEnvironmentVariables) {
     struct row {
-        const char* forced;   // $VYRCODEPAGE
+        const char* forced;  // $VYRCODEPAGE
         const char* lc_all;
         const char* lc_ctype;
         const char* lang;
@@ -56,8 +56,10 @@ TEST(CodePage, FromEnvironmentVariables) {
         scoped_env lc_ctype("LC_CTYPE", r.lc_ctype);
         scoped_env lang("LANG", r.lang);
         EXPECT_EQ(code_page_now(), r.expected)
-            << "VYRCODEPAGE=" << (r.forced ? r.forced : "(unset)") << " LC_ALL=" << (r.lc_all ? r.lc_all : "(unset)")
-            << " LC_CTYPE=" << (r.lc_ctype ? r.lc_ctype : "(unset)") << " LANG=" << (r.lang ? r.lang : "(unset)");
+            << "VYRCODEPAGE=" << (r.forced ? r.forced : "(unset)")
+            << " LC_ALL=" << (r.lc_all ? r.lc_all : "(unset)")
+            << " LC_CTYPE=" << (r.lc_ctype ? r.lc_ctype : "(unset)")
+            << " LANG=" << (r.lang ? r.lang : "(unset)");
     }
 }
 
@@ -100,6 +102,4 @@ TEST(InstancePath, FromVariableOrHomeWithoutTrailingSeparator) {
     }
 }
 
-TEST(ProcessFlag, EveryProcessIsAnApplicationProcess) {
-    EXPECT_EQ(ospGetAppProcessFlag(), 1);
-}
+TEST(ProcessFlag, EveryProcessIsAnApplicationProcess) { EXPECT_EQ(ospGetAppProcessFlag(), 1); }

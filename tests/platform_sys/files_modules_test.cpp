@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace {
 
@@ -145,6 +145,4 @@ TEST(Modules, MissingOrUnterminatedNameFails) {
     EXPECT_NE(osLoadModule(&module, 0), 0);
 }
 
-TEST(Process, IdIsThisProcess) {
-    EXPECT_EQ(osGetProcessId(), static_cast<uint32_t>(::getpid()));
-}
+TEST(Process, IdIsThisProcess) { EXPECT_EQ(osGetProcessId(), static_cast<uint32_t>(::getpid())); }

@@ -49,22 +49,91 @@ TEST(MessageCatalogues, CoverEveryDriverErrorAndItsSqlstate) {
         const char* sqlstate;
     };
     const row rows[] = {
-        {1, "01002"},   {2, "01004"},   {3, "01006"},   {4, "01S00"},   {5, "01S02"},   {6, "01S05"},
-        {165, "01S01"}, {100, "07001"}, {101, "07005"}, {102, "07006"}, {103, "07002"}, {104, "08001"},
-        {105, "08002"}, {106, "08003"}, {107, "08007"}, {108, "40003"}, {109, "22001"}, {110, "22002"},
-        {111, "22003"}, {112, "22005"}, {113, "22007"}, {114, "22007"}, {115, "24000"}, {116, "25000"},
-        {117, "34000"}, {118, "37000"}, {119, "58004"}, {120, "S1001"}, {121, "S1002"}, {122, "S1003"},
-        {123, "S1004"}, {124, "S1009"}, {125, "S1010"}, {126, "S1011"}, {127, "S1012"}, {128, "S1013"},
-        {129, "S1014"}, {130, "S1015"}, {131, "S1090"}, {132, "S1091"}, {133, "S1092"}, {134, "S1093"},
-        {135, "S1094"}, {136, "S1095"}, {137, "S1096"}, {138, "S1097"}, {139, "S1098"}, {164, "S1099"},
-        {140, "S1100"}, {141, "S1101"}, {142, "S1103"}, {143, "S1104"}, {144, "S1105"}, {145, "S1106"},
-        {146, "S1107"}, {147, "S1108"}, {148, "S1109"}, {149, "S1110"}, {151, "S1DE0"}, {150, "S1C00"},
-        {152, "S1505"}, {155, "S1502"}, {153, "S1503"}, {154, "S1504"}, {156, "S1506"}, {157, "S1507"},
-        {158, "S1508"}, {159, "S1509"}, {166, "42601"}, {167, "S1008"},
+        {1, "01002"},
+        {2, "01004"},
+        {3, "01006"},
+        {4, "01S00"},
+        {5, "01S02"},
+        {6, "01S05"},
+        {165, "01S01"},
+        {100, "07001"},
+        {101, "07005"},
+        {102, "07006"},
+        {103, "07002"},
+        {104, "08001"},
+        {105, "08002"},
+        {106, "08003"},
+        {107, "08007"},
+        {108, "40003"},
+        {109, "22001"},
+        {110, "22002"},
+        {111, "22003"},
+        {112, "22005"},
+        {113, "22007"},
+        {114, "22007"},
+        {115, "24000"},
+        {116, "25000"},
+        {117, "34000"},
+        {118, "37000"},
+        {119, "58004"},
+        {120, "S1001"},
+        {121, "S1002"},
+        {122, "S1003"},
+        {123, "S1004"},
+        {124, "S1009"},
+        {125, "S1010"},
+        {126, "S1011"},
+        {127, "S1012"},
+        {128, "S1013"},
+        {129, "S1014"},
+        {130, "S1015"},
+        {131, "S1090"},
+        {132, "S1091"},
+        {133, "S1092"},
+        {134, "S1093"},
+        {135, "S1094"},
+        {136, "S1095"},
+        {137, "S1096"},
+        {138, "S1097"},
+        {139, "S1098"},
+        {164, "S1099"},
+        {140, "S1100"},
+        {141, "S1101"},
+        {142, "S1103"},
+        {143, "S1104"},
+        {144, "S1105"},
+        {145, "S1106"},
+        {146, "S1107"},
+        {147, "S1108"},
+        {148, "S1109"},
+        {149, "S1110"},
+        {151, "S1DE0"},
+        {150, "S1C00"},
+        {152, "S1505"},
+        {155, "S1502"},
+        {153, "S1503"},
+        {154, "S1504"},
+        {156, "S1506"},
+        {157, "S1507"},
+        {158, "S1508"},
+        {159, "S1509"},
+        {166, "42601"},
+        {167, "S1008"},
         // Numbers without catalogue text of their own still have SQLSTATE texts.
-        {-1, "21S01"},  {-2, "21S02"},  {-3, "28000"},  {-4, "S0001"},  {-5, "S0002"},  {-6, "S0011"},
-        {-7, "S0012"},  {-8, "S0021"},  {-9, "S0022"},  {-10, "S1000"}, {-11, "44000"}, {-12, "S1501"},
-        {-13, "08004"}, {-14, "S1T00"},
+        {-1, "21S01"},
+        {-2, "21S02"},
+        {-3, "28000"},
+        {-4, "S0001"},
+        {-5, "S0002"},
+        {-6, "S0011"},
+        {-7, "S0012"},
+        {-8, "S0021"},
+        {-9, "S0022"},
+        {-10, "S1000"},
+        {-11, "44000"},
+        {-12, "S1501"},
+        {-13, "08004"},
+        {-14, "S1T00"},
     };
     for (const row& r : rows) {
         if (r.number > 0) {
@@ -77,7 +146,8 @@ TEST(MessageCatalogues, CoverEveryDriverErrorAndItsSqlstate) {
         }
         char buffer[255];
         uint16_t length = 0;
-        ASSERT_GE(osGetSqlstateMessage(r.sqlstate, buffer, sizeof(buffer), &length), 0) << r.sqlstate;
+        ASSERT_GE(osGetSqlstateMessage(r.sqlstate, buffer, sizeof(buffer), &length), 0)
+            << r.sqlstate;
         std::string text(buffer);
         EXPECT_EQ(text.substr(0, 16), std::string("SQLSTATE ") + r.sqlstate + ": ");
         EXPECT_GT(text.size(), 16u);
@@ -132,7 +202,8 @@ TEST(MessageCatalogues, FoundThroughConfiguredPath) {
 
 TEST(SqlcaMessage, TokensFillPlaceholdersAndSqlstateFollows) {
     SQLCA sqlca = sqlca_with(-805, "NULLID.VYRCLIC1 0X4142\xFF", "51002");
-    EXPECT_EQ(format(sqlca), "SRV0805N  Package \"NULLID.VYRCLIC1 0X4142\" was not found. SQLSTATE=51002");
+    EXPECT_EQ(format(sqlca),
+              "SRV0805N  Package \"NULLID.VYRCLIC1 0X4142\" was not found. SQLSTATE=51002");
 
     sqlca = sqlca_with(-204, "ADMIN.NOSUCH\xFF", "42704");
     EXPECT_EQ(format(sqlca), "SRV0204N  \"ADMIN.NOSUCH\" is an undefined name. SQLSTATE=42704");
@@ -153,9 +224,12 @@ TEST(SqlcaMessage, TokensFillPlaceholdersAndSqlstateFollows) {
 }
 
 TEST(SqlcaMessage, NamedSqlcodesHaveTexts) {
-    for (int32_t code : {-805, -818, -911, -952, -1339, 100, 236, 238, -501, -502, 1057, -30090, -969, 965,
-                         -30081, -1013, -104, -803}) {
-        SQLCA sqlca = sqlca_with(code, "A\xFF" "B\xFF", "     ");
+    for (int32_t code : {-805, -818, -911, -952, -1339, 100, 236, 238, -501, -502, 1057, -30090,
+                         -969, 965, -30081, -1013, -104, -803}) {
+        SQLCA sqlca = sqlca_with(code,
+                                 "A\xFF"
+                                 "B\xFF",
+                                 "     ");
         std::string text = format(sqlca);
         EXPECT_EQ(text.find("returned sqlcode"), std::string::npos) << code << ": " << text;
         char id[16];
@@ -163,12 +237,18 @@ TEST(SqlcaMessage, NamedSqlcodesHaveTexts) {
         EXPECT_EQ(text.substr(0, std::strlen(id)), id) << text;
     }
     // -969 and +965 carry the native code as their first token.
-    SQLCA sqlca = sqlca_with(-969, "-1234\xFF" "X\xFF", "58005");
+    SQLCA sqlca = sqlca_with(-969,
+                             "-1234\xFF"
+                             "X\xFF",
+                             "58005");
     EXPECT_NE(format(sqlca).find("\"-1234\""), std::string::npos);
 }
 
 TEST(SqlcaMessage, UnknownCodeShowsCodeAndTokens) {
-    SQLCA sqlca = sqlca_with(-7777, "ONE\xFF" "TWO\xFF", "99999");
+    SQLCA sqlca = sqlca_with(-7777,
+                             "ONE\xFF"
+                             "TWO\xFF",
+                             "99999");
     std::string text = format(sqlca);
     EXPECT_EQ(text.substr(0, 10), "SRV7777N  ");
     EXPECT_NE(text.find("-7777"), std::string::npos) << text;

@@ -17,8 +17,8 @@ struct decimal {
 decimal to_decimal(const std::string& text) {
     decimal d{};
     std::memset(d.packed, 0xEE, sizeof(d.packed));
-    d.rc = osTextToDecimal(text.data(), static_cast<uint32_t>(text.size()), d.packed, sizeof(d.packed),
-                           &d.precision, &d.scale);
+    d.rc = osTextToDecimal(text.data(), static_cast<uint32_t>(text.size()), d.packed,
+                           sizeof(d.packed), &d.precision, &d.scale);
     return d;
 }
 
@@ -46,7 +46,7 @@ TEST(DecimalText, PacksWithTheTextsOwnPrecisionAndScale) {
         uint16_t precision;
         uint16_t scale;
         const char* packed_hex;
-        const char* back;   // osDecimalToText of the result
+        const char* back;  // osDecimalToText of the result
     };
     const row rows[] = {
         {"123.45", 5, 2, "12345C", "123.45"},
@@ -88,11 +88,13 @@ TEST(DecimalText, PacksWithTheTextsOwnPrecisionAndScale) {
 }
 
 TEST(DecimalText, BadTextAndOverflow) {
-    for (const char* bad : {"", "   ", "-", "+.", ".", "1.2.3", "12a", "1e5", "--1", "1 2", "0x10", "1,5"}) {
+    for (const char* bad :
+         {"", "   ", "-", "+.", ".", "1.2.3", "12a", "1e5", "--1", "1 2", "0x10", "1,5"}) {
         EXPECT_EQ(to_decimal(bad).rc, OS_CONV_BAD_TEXT) << "'" << bad << "'";
     }
-    for (const char* big : {"12345678901234567890123456789012", "-0.12345678901234567890123456789012",
-                            "1234567890123456789012345678901.5"}) {
+    for (const char* big :
+         {"12345678901234567890123456789012", "-0.12345678901234567890123456789012",
+          "1234567890123456789012345678901.5"}) {
         decimal d = to_decimal(big);
         EXPECT_EQ(d.rc, OS_CONV_OVERFLOW) << big;
         EXPECT_EQ(static_cast<int16_t>(d.rc), -29881);
@@ -102,7 +104,8 @@ TEST(DecimalText, BadTextAndOverflow) {
     uint16_t precision = 0;
     uint16_t scale = 0;
     EXPECT_EQ(osTextToDecimal("12345", 5, packed, sizeof(packed), &precision, &scale), 0);
-    EXPECT_EQ(osTextToDecimal("123456", 6, packed, sizeof(packed), &precision, &scale), OS_CONV_OVERFLOW);
+    EXPECT_EQ(osTextToDecimal("123456", 6, packed, sizeof(packed), &precision, &scale),
+              OS_CONV_OVERFLOW);
     // Only `length` characters are read.
     EXPECT_EQ(osTextToDecimal("12.5xyz", 4, packed, sizeof(packed), &precision, &scale), 0);
     EXPECT_EQ(precision, 3);
@@ -114,7 +117,7 @@ TEST(DecimalText, TextOfPackedValuesAndBadInput) {
     EXPECT_EQ(to_text(value, 5, 2), "-12.50");
     EXPECT_EQ(to_text(value, 5, 5), "-0.01250");
     EXPECT_EQ(to_text(value, 5, 0), "-1250");
-    const uint8_t positive_f[] = {0x12, 0x3F};   // F is a positive sign too
+    const uint8_t positive_f[] = {0x12, 0x3F};  // F is a positive sign too
     EXPECT_EQ(to_text(positive_f, 3, 1), "12.3");
 
     char out[40];
@@ -122,11 +125,11 @@ TEST(DecimalText, TextOfPackedValuesAndBadInput) {
     EXPECT_EQ(osDecimalToText(bad_digit, 3, 0, out, sizeof(out)), OS_CONV_BAD_TEXT);
     const uint8_t bad_sign[] = {0x12, 0x35};
     EXPECT_EQ(osDecimalToText(bad_sign, 3, 0, out, sizeof(out)), OS_CONV_BAD_TEXT);
-    EXPECT_NE(osDecimalToText(value, 5, 6, out, sizeof(out)), 0);    // scale above precision
-    EXPECT_NE(osDecimalToText(value, 32, 0, out, sizeof(out)), 0);   // too many digits
+    EXPECT_NE(osDecimalToText(value, 5, 6, out, sizeof(out)), 0);   // scale above precision
+    EXPECT_NE(osDecimalToText(value, 32, 0, out, sizeof(out)), 0);  // too many digits
     char small[6];
     EXPECT_EQ(osDecimalToText(value, 5, 2, small, sizeof(small)), OS_CONV_OVERFLOW);
-    EXPECT_EQ(osDecimalToText(value, 5, 2, out, 7), 0);   // "-12.50" and its NUL fit exactly
+    EXPECT_EQ(osDecimalToText(value, 5, 2, out, 7), 0);  // "-12.50" and its NUL fit exactly
 }
 
 TEST(LongText, ValuesLimitsAndErrors) {
@@ -171,7 +174,9 @@ TEST(DoubleText, ParsesDecimalFormsOnly) {
     EXPECT_DOUBLE_EQ(value, 0.5);
     EXPECT_EQ(osTextToDouble("1e999", 5, &value), OS_CONV_OVERFLOW);
     for (const char* bad : {"", "e5", "1e", "1e+", "inf", "nan", "0x1p3", "1.5e3x", "."}) {
-        EXPECT_EQ(osTextToDouble(bad, static_cast<uint32_t>(std::strlen(bad)), &value), OS_CONV_BAD_TEXT) << bad;
+        EXPECT_EQ(osTextToDouble(bad, static_cast<uint32_t>(std::strlen(bad)), &value),
+                  OS_CONV_BAD_TEXT)
+            << bad;
     }
 }
 

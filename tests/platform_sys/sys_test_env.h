@@ -2,11 +2,11 @@
 // private temporary directory per test.
 #pragma once
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 class scoped_env {
@@ -38,7 +38,8 @@ private:
 class temp_dir {
 public:
     temp_dir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vyrsys-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vyrsys-test-XXXXXX").string();
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         if (::mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();

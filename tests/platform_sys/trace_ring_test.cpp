@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -59,8 +59,10 @@ TEST_F(TraceRing, EntryExitAndDataRecordsArePrinted) {
     EXPECT_NE(printed.find("probe 0x042a0703 (kind 0x04 point 3)"), std::string::npos) << printed;
     EXPECT_NE(printed.find("[1] 5 bytes: 48 65 6c 6c 6f |Hello|"), std::string::npos) << printed;
     EXPECT_NE(printed.find("[2] 2 bytes: 01 ff |..|"), std::string::npos) << printed;
-    EXPECT_NE(printed.find(" tid " + std::to_string(::gettid()) + " "), std::string::npos) << printed;
-    EXPECT_NE(printed.find(" pid " + std::to_string(::getpid()) + " "), std::string::npos) << printed;
+    EXPECT_NE(printed.find(" tid " + std::to_string(::gettid()) + " "), std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find(" pid " + std::to_string(::getpid()) + " "), std::string::npos)
+        << printed;
     // Oldest first.
     EXPECT_LT(printed.find("entry 42.7"), printed.find("exit  42.7"));
 }
@@ -74,7 +76,8 @@ TEST_F(TraceRing, WrapAroundKeepsTheNewestRecords) {
     std::string printed = print_ring(path);
     EXPECT_EQ(count(printed, "entry 86."), 8u) << printed;
     for (uint32_t function = 13; function <= 20; ++function) {
-        EXPECT_NE(printed.find("entry 86." + std::to_string(function) + "\n"), std::string::npos) << function;
+        EXPECT_NE(printed.find("entry 86." + std::to_string(function) + "\n"), std::string::npos)
+            << function;
     }
     EXPECT_EQ(printed.find("entry 86.12\n"), std::string::npos);
     EXPECT_LT(printed.find("entry 86.13\n"), printed.find("entry 86.20\n"));
@@ -92,7 +95,9 @@ TEST_F(TraceRing, LongDataIsCutToTheRecord) {
     std::string path = dir_.file("cut.trc");
     ASSERT_EQ(osTraceOpenRing(path.c_str(), 4), 0);
     std::string big(500, 'x');
-    ASSERT_EQ(osTraceData3(0x23u << 24 | 42u << 16 | 1u << 8 | 1u, 500, big.data(), 3, "abc", 0, nullptr), 0);
+    ASSERT_EQ(
+        osTraceData3(0x23u << 24 | 42u << 16 | 1u << 8 | 1u, 500, big.data(), 3, "abc", 0, nullptr),
+        0);
     std::string printed = print_ring(path);
     EXPECT_NE(printed.find("[1] 500 bytes: "), std::string::npos) << printed;
     EXPECT_NE(printed.find("| (cut)"), std::string::npos) << printed;

@@ -33,12 +33,28 @@ TEST(ToUpper, ByCodePage) {
         {1208, "\xC3\xBF", "\xC5\xB8"},
         {1208, "\xC3\xB7\xC3\x9F", "\xC3\xB7\xC3\x9F"},
         // A three-byte character (Euro sign) and a four-byte one stay whole.
-        {1208, "a\xE2\x82\xAC" "b\xF0\x9F\x98\x80" "c", "A\xE2\x82\xAC" "B\xF0\x9F\x98\x80" "C"},
+        {1208,
+         "a\xE2\x82\xAC"
+         "b\xF0\x9F\x98\x80"
+         "c",
+         "A\xE2\x82\xAC"
+         "B\xF0\x9F\x98\x80"
+         "C"},
         // Malformed bytes are left alone and do not hide the next letter.
-        {1208, "\xC3" "a\xA9" "b", "\xC3" "A\xA9" "B"},
+        {1208,
+         "\xC3"
+         "a\xA9"
+         "b",
+         "\xC3"
+         "A\xA9"
+         "B"},
         // Shift-JIS: the trail byte 0x61 ('a') of a double-byte character is
         // not upper-cased; full-width letters stay as they are.
-        {943, "a\x83\x61" "b", "A\x83\x61" "B"},
+        {943,
+         "a\x83\x61"
+         "b",
+         "A\x83\x61"
+         "B"},
         {943, "\x82\x81x", "\x82\x81X"},
         // Half-width katakana are single bytes without case.
         {943, "\xB1q", "\xB1Q"},
@@ -46,7 +62,8 @@ TEST(ToUpper, ByCodePage) {
         {943, "z\x83", "Z\x83"},
     };
     for (const row& r : rows) {
-        EXPECT_EQ(upper(r.code_page, r.in), r.out) << "code page " << r.code_page << " input " << r.in;
+        EXPECT_EQ(upper(r.code_page, r.in), r.out)
+            << "code page " << r.code_page << " input " << r.in;
     }
 }
 

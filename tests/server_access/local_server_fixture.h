@@ -33,8 +33,9 @@
 // indicator.
 class LocalSqlda {
 public:
-    explicit LocalSqlda(int16_t n) : values_(static_cast<size_t>(n), std::vector<char>(101, 0)),
-                                     indicators_(static_cast<size_t>(n), 0) {
+    explicit LocalSqlda(int16_t n)
+        : values_(static_cast<size_t>(n), std::vector<char>(101, 0)),
+          indicators_(static_cast<size_t>(n), 0) {
         CLI_allocSqlda(&area_, n, 0, nullptr);
     }
     ~LocalSqlda() { CLI_freeSqlda(&area_, nullptr); }
@@ -74,7 +75,8 @@ protected:
     static constexpr const char* kAlias = "SADB";
 
     void SetUp() override {
-        ASSERT_NE(rtRegisteredBackend(), nullptr) << "the runtime registers the local server at load";
+        ASSERT_NE(rtRegisteredBackend(), nullptr)
+            << "the runtime registers the local server at load";
         rtTestClearInjections();
         rtTestClearCallLog();
         std::error_code ec;
@@ -96,7 +98,8 @@ protected:
     // Runs the built vyrdb with `args` (shell words) in this instance; its
     // exit status.
     int vyrdb(const std::string& args) {
-        std::string command = std::string(VYR_BINARY_DIR) + "/bin/vyrdb " + args + " >/dev/null 2>&1";
+        std::string command =
+            std::string(VYR_BINARY_DIR) + "/bin/vyrdb " + args + " >/dev/null 2>&1";
         return std::system(command.c_str());
     }
 

@@ -59,8 +59,7 @@ protected:
     // Sections taken through the section maps go back to them; the fixed
     // section the fixture gives a statement was never taken from a map.
     static void releaseSection(cli_stmt* s) {
-        if (s->section != 0 && s->cursor_name != nullptr)
-            CLI_freeCursorSection(s, nullptr);
+        if (s->section != 0 && s->cursor_name != nullptr) CLI_freeCursorSection(s, nullptr);
         s->section = 0;
     }
 

@@ -56,13 +56,17 @@ TEST_F(ArrayExecution, RowByRowRunsEveryRowPastAnUnchangedOne) {
         CLI_clearDiagList(&stmt->diag);
         for (size_t i = 0; i < c.outcomes.size(); ++i) {
             int32_t code = c.outcomes[i];
-            const char* state = code == 100 ? "02000" : code < 0 ? "23505" : code > 0 ? "01004" : "00000";
+            const char* state = code == 100 ? "02000"
+                                : code < 0  ? "23505"
+                                : code > 0  ? "01004"
+                                            : "00000";
             rtTestInjectSqlcode(CLI_RT_EXECUTE, static_cast<uint32_t>(i + 1), code, state);
         }
         stmt->options.async_enable = 1;
         EXPECT_EQ(CLI_sectionExecuteArray(stmt, 1, &stmt->sqlca, &stmt->diag), c.result);
         EXPECT_EQ(calls().size(), c.calls);
-        for (const rt_test_call& call : calls()) EXPECT_EQ(call.call_type, CLI_RT_EXECUTE) << "row by row is never asynchronous";
+        for (const rt_test_call& call : calls())
+            EXPECT_EQ(call.call_type, CLI_RT_EXECUTE) << "row by row is never asynchronous";
         EXPECT_EQ(stmt->options.async_enable, 1) << "the option comes back";
         EXPECT_EQ(row_number, c.row_number);
         EXPECT_EQ(stmt->row_count, 0);
@@ -71,7 +75,8 @@ TEST_F(ArrayExecution, RowByRowRunsEveryRowPastAnUnchangedOne) {
 
 TEST_F(ArrayExecution, EarlierWorkstationClassesRunRowByRow) {
     dbc->server_class = CLI_SC_WS_C;
-    for (int i = 1; i <= 3; ++i) rtTestInjectSqlcode(CLI_RT_EXECUTE, static_cast<uint32_t>(i), 0, "00000");
+    for (int i = 1; i <= 3; ++i)
+        rtTestInjectSqlcode(CLI_RT_EXECUTE, static_cast<uint32_t>(i), 0, "00000");
     EXPECT_EQ(CLI_sectionExecuteArray(stmt, 0, &stmt->sqlca, &stmt->diag), 0);
     EXPECT_EQ(callTypes(), (std::vector<uint16_t>{24, 24, 24}));
 }
@@ -152,8 +157,9 @@ TEST(BindFiles, RowsFollowTheServerClass) {
             if (CLI_classInMask(server_class, row->class_mask)) names.push_back(row->name);
         return names;
     };
-    EXPECT_EQ(files(CLI_SC_MAINFRAME_V4),
-              (std::vector<std::string>{"vyrclics.bnd", "vyrclirr.bnd", "vyrcliur.bnd", "vyrclihf.bnd"}));
+    EXPECT_EQ(
+        files(CLI_SC_MAINFRAME_V4),
+        (std::vector<std::string>{"vyrclics.bnd", "vyrclirr.bnd", "vyrcliur.bnd", "vyrclihf.bnd"}));
     EXPECT_EQ(files(CLI_SC_MAINFRAME),
               (std::vector<std::string>{"vyrclics.bnd", "vyrclirr.bnd", "vyrclihf.bnd"}));
 }
@@ -166,7 +172,8 @@ TEST_F(Recovery, GraphicLiteralRetryTriesEveryOtherPrefixCombination) {
     stmt->graphic_offsets[1] = 28;
     stmt->graphic_offsets[2] = 34;
     stmt->graphic_combination = 0;
-    for (int i = 1; i <= 8; ++i) rtTestInjectSqlcode(CLI_RT_PREPARE, static_cast<uint32_t>(i), -408, "42821");
+    for (int i = 1; i <= 8; ++i)
+        rtTestInjectSqlcode(CLI_RT_PREPARE, static_cast<uint32_t>(i), -408, "42821");
     EXPECT_EQ(CLI_sectionPrepare(stmt, text, &stmt->sqlca, &stmt->diag), -1);
     std::vector<rt_test_call> log = calls();
     ASSERT_EQ(log.size(), 8u) << "the first form and seven retries";
@@ -208,11 +215,11 @@ TEST_F(Recovery, QueryCostBoxShowsOnlyAboveTheThresholdWithAWindow) {
         int16_t result;
         bool shown;
     } cases[] = {
-        {0, true, UI_IDNO, 0, false},      // off
-        {500, true, UI_IDNO, 0, false},    // cost equal to the threshold
-        {499, false, UI_IDNO, 0, false},   // quiet mode
-        {499, true, UI_IDNO, -1, true},    // refused
-        {499, true, UI_IDYES, 0, true},    // accepted
+        {0, true, UI_IDNO, 0, false},     // off
+        {500, true, UI_IDNO, 0, false},   // cost equal to the threshold
+        {499, false, UI_IDNO, 0, false},  // quiet mode
+        {499, true, UI_IDNO, -1, true},   // refused
+        {499, true, UI_IDYES, 0, true},   // accepted
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.estimate);
@@ -259,7 +266,8 @@ TEST(FunctionPath, SettingIsReadAsAListOfSchemaNames) {
     } cases[] = {
         {"myschema", true, "SET CURRENT FUNCTION PATH = \"MYSCHEMA\""},
         {"SYSTEM PATH, user, a1", true, "SET CURRENT FUNCTION PATH = SYSTEM PATH, USER, \"A1\""},
-        {" \"Mixed\"\"Q\" , current  path", true, "SET CURRENT FUNCTION PATH = \"Mixed\"\"Q\", CURRENT PATH"},
+        {" \"Mixed\"\"Q\" , current  path", true,
+         "SET CURRENT FUNCTION PATH = \"Mixed\"\"Q\", CURRENT PATH"},
         {"a; DROP TABLE T", false, nullptr},
         {"a', b", false, nullptr},
         {"\"open", false, nullptr},

@@ -170,7 +170,8 @@ TEST_F(CallTypes, CompoundRequestListsRestartForEachSubStatement) {
         uint8_t async, array_input;
         int32_t atomic;
         uint16_t type;
-    } cases[] = {{0, 0, 1, 30}, {1, 0, 1, 49}, {0, 0, 0, 38}, {1, 0, 0, 58}, {0, 1, 0, 60}, {1, 1, 0, 62}};
+    } cases[] = {{0, 0, 1, 30}, {1, 0, 1, 49}, {0, 0, 0, 38},
+                 {1, 0, 0, 58}, {0, 1, 0, 60}, {1, 1, 0, 62}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         rt_test_call call = only([&] {
@@ -189,9 +190,8 @@ TEST_F(CallTypes, CompoundRequestListsRestartForEachSubStatement) {
 
 TEST_F(CallTypes, StaticStatementsCarryTheirHostVariables) {
     int32_t length = 0;
-    rt_test_call locator = only([&] {
-        CLI_esqlLocatorLength(stmt, 77, &length, 965, &stmt->sqlca, &stmt->diag);
-    });
+    rt_test_call locator =
+        only([&] { CLI_esqlLocatorLength(stmt, 77, &length, 965, &stmt->sqlca, &stmt->diag); });
     EXPECT_EQ(locator.package, "SQLL96N3");
     EXPECT_EQ(locator.call_type, CLI_RT_EXECUTE);
     EXPECT_EQ(locator.section, 2) << "a nullable CLOB locator takes the CLOB section";
@@ -203,7 +203,8 @@ TEST_F(CallTypes, StaticStatementsCarryTheirHostVariables) {
     EXPECT_EQ(locator.lists[1].statement, 4);
     EXPECT_EQ(locator.lists[1].types, std::vector<uint16_t>{497});
 
-    rt_test_call optimization = only([&] { CLI_setOptimizationLevel(dbc, 5, &dbc->sqlca, &dbc->diag); });
+    rt_test_call optimization =
+        only([&] { CLI_setOptimizationLevel(dbc, 5, &dbc->sqlca, &dbc->diag); });
     EXPECT_EQ(optimization.section, 6);
     ASSERT_EQ(optimization.lists.size(), 1u);
     EXPECT_EQ(optimization.lists[0].statement, 10);

@@ -28,10 +28,14 @@ protected:
         bindAll(dbc);
         stmt = newStmt(dbc);
         ASSERT_NE(stmt, nullptr);
-        ASSERT_EQ(run(stmt, "CREATE TABLE SA_T (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER, NAME VARCHAR(10))",
-                      CLI_STMT_CREATE_TABLE), 0);
+        ASSERT_EQ(
+            run(stmt,
+                "CREATE TABLE SA_T (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER, NAME VARCHAR(10))",
+                CLI_STMT_CREATE_TABLE),
+            0);
         ASSERT_EQ(run(stmt, "INSERT INTO SA_T VALUES (1, 10, 'one'), (2, 20, 'two'), (3, 30, NULL)",
-                      CLI_STMT_INSERT), 0);
+                      CLI_STMT_INSERT),
+                  0);
         ASSERT_EQ(stmt->row_count, 3);
         SQLCA sqlca{};
         ASSERT_EQ(CLI_commitWork(dbc, &sqlca, &dbc->diag), 0);
@@ -43,7 +47,8 @@ protected:
 
 TEST_F(LocalServer, PrepareOpenFetchCloseAndExecute) {
     // PREPARE describes the query's columns into the connection's SQLDA.
-    ASSERT_EQ(prepare(stmt, "SELECT ID, NAME FROM SA_T WHERE V >= 20 ORDER BY ID", CLI_STMT_SELECT), 0);
+    ASSERT_EQ(prepare(stmt, "SELECT ID, NAME FROM SA_T WHERE V >= 20 ORDER BY ID", CLI_STMT_SELECT),
+              0);
     cli_sqlda* described = dbc->conn_sqlda;
     ASSERT_EQ(described->sqld, 2);
     EXPECT_EQ(described->sqlvar[0].sqltype & ~1, 496) << "INTEGER";
@@ -91,8 +96,9 @@ TEST_F(LocalServer, PrepareOpenFetchCloseAndExecute) {
     for (const rt_test_call& call : rtTestCallLog()) {
         if (call.call_type == CLI_RT_COMMIT || call.call_type == CLI_RT_ROLLBACK) continue;
         EXPECT_EQ(call.package, "SQLL16N3");
-        EXPECT_EQ(call.section, call.call_type == CLI_RT_EXECUTE_IMMEDIATE ? CLI_EXEC_IMMEDIATE_SECTION
-                                                                           : stmt->section);
+        EXPECT_EQ(call.section, call.call_type == CLI_RT_EXECUTE_IMMEDIATE
+                                    ? CLI_EXEC_IMMEDIATE_SECTION
+                                    : stmt->section);
     }
 }
 
@@ -196,7 +202,8 @@ TEST_F(LocalServer, QueryCostBoxAsksAboveTheThreshold) {
     EXPECT_EQ(prepare(stmt, "SELECT V FROM SA_T", CLI_STMT_SELECT), -1);
     EXPECT_EQ(stateOf(&stmt->diag), "S1008");
     ASSERT_FALSE(answer.text.empty());
-    EXPECT_NE(answer.text.find(" " + std::to_string(stmt->sqlca.sqlerrd[3]) + "\n"), std::string::npos);
+    EXPECT_NE(answer.text.find(" " + std::to_string(stmt->sqlca.sqlerrd[3]) + "\n"),
+              std::string::npos);
     answer.text.clear();
     CLI_clearDiagList(&stmt->diag);
     answer.with = UI_IDYES;
@@ -252,15 +259,46 @@ TEST_F(LocalArrays, UnchangedRowInTheMiddleBothWays) {
         uint16_t call_type;
         int calls;
     } cases[] = {
-        {"compound, +100 in the middle", 0, {1, 99, 3}, 0, 2, {{"110"}, {"20"}, {"130"}},
-         CLI_RT_COMPOUND_ARRAY, 1},
-        {"row by row, +100 in the middle", 1, {1, 99, 3}, 0, 2, {{"110"}, {"20"}, {"130"}},
-         CLI_RT_EXECUTE, 3},
-        {"compound, every row +100", 0, {97, 98, 99}, 100, 0, {{"10"}, {"20"}, {"30"}},
-         CLI_RT_COMPOUND_ARRAY, 1},
-        {"row by row, every row +100", 1, {97, 98, 99}, 100, 0, {{"10"}, {"20"}, {"30"}},
-         CLI_RT_EXECUTE, 3},
-        {"compound, a row twice", 0, {2, 2}, 0, 2, {{"10"}, {"220"}, {"30"}}, CLI_RT_COMPOUND_ARRAY, 1},
+        {"compound, +100 in the middle",
+         0,
+         {1, 99, 3},
+         0,
+         2,
+         {{"110"}, {"20"}, {"130"}},
+         CLI_RT_COMPOUND_ARRAY,
+         1},
+        {"row by row, +100 in the middle",
+         1,
+         {1, 99, 3},
+         0,
+         2,
+         {{"110"}, {"20"}, {"130"}},
+         CLI_RT_EXECUTE,
+         3},
+        {"compound, every row +100",
+         0,
+         {97, 98, 99},
+         100,
+         0,
+         {{"10"}, {"20"}, {"30"}},
+         CLI_RT_COMPOUND_ARRAY,
+         1},
+        {"row by row, every row +100",
+         1,
+         {97, 98, 99},
+         100,
+         0,
+         {{"10"}, {"20"}, {"30"}},
+         CLI_RT_EXECUTE,
+         3},
+        {"compound, a row twice",
+         0,
+         {2, 2},
+         0,
+         2,
+         {{"10"}, {"220"}, {"30"}},
+         CLI_RT_COMPOUND_ARRAY,
+         1},
     };
     dbc->array_input = 1;
     stmt->options.paramopt_atomic = 0;

@@ -49,8 +49,8 @@ TEST_F(Sections, FirstSectionAndCursorNameOfEachPackageAndRange) {
         int16_t section;
         const char* name;
     } cases[] = {
-        {CLI_ISOLATION_CS, 0, 1, "SQLCURCS1"},   {CLI_ISOLATION_CS, 1, 297, "SQLCURCS297"},
-        {CLI_ISOLATION_RR, 0, 1, "SQLCURRR1"},   {CLI_ISOLATION_RR, 1, 197, "SQLCURRR197"},
+        {CLI_ISOLATION_CS, 0, 1, "SQLCURCS1"},     {CLI_ISOLATION_CS, 1, 297, "SQLCURCS297"},
+        {CLI_ISOLATION_RR, 0, 1, "SQLCURRR1"},     {CLI_ISOLATION_RR, 1, 197, "SQLCURRR197"},
         {CLI_ISOLATION_UR, 1, 297, "SQLCURUR297"}, {CLI_ISOLATION_RS, 0, 1, "SQLCURRS1"},
         {CLI_ISOLATION_NC, 1, 297, "SQLCURNC297"},
     };

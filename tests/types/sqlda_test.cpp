@@ -77,11 +77,8 @@ TEST_F(Sqlda, AllocationSizesAndDoubledMark) {
         int16_t capacity;
         const char* eye;
     } cases[] = {
-        {3, 1, 6, "SQLDA 2 "},
-        {3, 0, 3, "SQLDA   "},
-        {0, 0, 0, "SQLDA   "},
-        {255, 0, 255, "SQLDA   "},
-        {16383, 1, 32766, "SQLDA 2 "},
+        {3, 1, 6, "SQLDA 2 "},     {3, 0, 3, "SQLDA   "},         {0, 0, 0, "SQLDA   "},
+        {255, 0, 255, "SQLDA   "}, {16383, 1, 32766, "SQLDA 2 "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.n);
@@ -117,7 +114,7 @@ TEST_F(Sqlda, ExtendedVariablesFollowTheVariablesInUse) {
         EXPECT_EQ(ext->length, 0u);
         EXPECT_EQ(ext->data_length, nullptr);
     }
-    EXPECT_EQ(CLI_sqldaExtVar(area, 3), nullptr);   // beyond the capacity
+    EXPECT_EQ(CLI_sqldaExtVar(area, 3), nullptr);  // beyond the capacity
     EXPECT_EQ(CLI_sqldaExtVar(area, -1), nullptr);
     CLI_freeSqlda(&area, nullptr);
 }
@@ -137,7 +134,7 @@ TEST_F(Sqlda, RefusedAllocationLeavesNoArea) {
 
 TEST_F(Sqlda, LargeObjectLengthReachesTheApplicationAtFullWidth) {
     cli_sqlvar_ext ext{};
-    uint32_t cell = 0xFFFFFFF0u;   // above 2^31: must not come out negative
+    uint32_t cell = 0xFFFFFFF0u;  // above 2^31: must not come out negative
     ext.data_length = &cell;
     SQLLEN app = -1;
     CLI_copyLobLength(&ext, &app);
@@ -146,7 +143,7 @@ TEST_F(Sqlda, LargeObjectLengthReachesTheApplicationAtFullWidth) {
     CLI_copyLobLength(&ext, &app);
     EXPECT_EQ(app, 7);
     ext.data_length = nullptr;
-    CLI_copyLobLength(&ext, &app);   // no cell: the application's stays
+    CLI_copyLobLength(&ext, &app);  // no cell: the application's stays
     EXPECT_EQ(app, 7);
 }
 
@@ -178,7 +175,7 @@ TEST_F(Sqlda, FreeSqlvarDataHonoursOwnership) {
     EXPECT_EQ(CLI_sqldaExtVar(area, 0)->data_length, nullptr);
 
     EXPECT_EQ(CLI_freeSqlvarData(area, 1, 1, 0, 1, &list_), 0);
-    EXPECT_EQ(area->sqlvar[1].sqldata, app_buffer);    // not the driver's to free
+    EXPECT_EQ(area->sqlvar[1].sqldata, app_buffer);  // not the driver's to free
     EXPECT_EQ(CLI_sqldaExtVar(area, 1)->data_length, nullptr);
 
     EXPECT_EQ(CLI_freeSqlvarData(area, 2, 0, 1, 1, &list_), 0);
@@ -324,7 +321,7 @@ TEST_F(Sqlda, ParameterArrayAreasAreFreedWithTheirDriverData) {
     char app_values[3][8];
     makeTable(&stmt->row_sqldas, 3);
     for (int r = 0; r < 3; ++r) {
-        if (r == 1) continue;   // a row without an area
+        if (r == 1) continue;  // a row without an area
         cli_sqlda* area = nullptr;
         ASSERT_EQ(CLI_allocSqlda(&area, 2, 0, &list_), 0);
         area->sqlvar[0].sqltype = CLI_SQLDA_INTEGER;
@@ -383,8 +380,9 @@ TEST_F(Sqlda, ParameterSideMovesToTheTarget) {
     for (cli_stmt* stmt : {source, target}) {
         ASSERT_EQ(CLI_allocInputSqlda(stmt, &list_), 0);
         makeTable(&stmt->param_table, 2);
-        ASSERT_EQ(CLI_initRecordPool(&stmt->param_pool, CLI_HANDLE_PARAM, 0, sizeof(cli_param),
-                                     &list_), 0);
+        ASSERT_EQ(
+            CLI_initRecordPool(&stmt->param_pool, CLI_HANDLE_PARAM, 0, sizeof(cli_param), &list_),
+            0);
     }
     source->highest_bound_param = 2;
     target->highest_bound_param = 1;
@@ -393,8 +391,9 @@ TEST_F(Sqlda, ParameterSideMovesToTheTarget) {
     cli_param target_param{};
     target->param_table.slots[0] = &target_param;
     makeTable(&target->row_sqldas, 1);
-    ASSERT_EQ(CLI_allocSqlda(reinterpret_cast<cli_sqlda**>(&target->row_sqldas.slots[0]), 1, 0,
-                             &list_), 0);
+    ASSERT_EQ(
+        CLI_allocSqlda(reinterpret_cast<cli_sqlda**>(&target->row_sqldas.slots[0]), 1, 0, &list_),
+        0);
     makeTable(&target->row_indicators, 1);
     target->row_indicators.slots[0] = driverBuffer(sizeof(int16_t) * 2);
     // The source's own row tables travel.
@@ -472,8 +471,7 @@ TEST_F(Sqlda, CharacterTypeShapes) {
     }
     EXPECT_TRUE(CLI_isFixedCharType(452));
     EXPECT_TRUE(CLI_isFixedCharType(453));
-    for (int16_t t : {452, 460, 468, 408, 496})
-        EXPECT_FALSE(CLI_isVaryingCharType(t)) << t;
+    for (int16_t t : {452, 460, 468, 408, 496}) EXPECT_FALSE(CLI_isVaryingCharType(t)) << t;
 }
 
 }  // namespace

@@ -11,10 +11,10 @@ constexpr uint32_t WS = CLI_SC_WS_B2;
 constexpr uint32_t HOST = CLI_SC_MAINFRAME;
 constexpr uint32_t MID = CLI_SC_MIDRANGE_V36;
 
-constexpr uint32_t CODEPAGE = 819;   // character data
-constexpr uint32_t BIT_DATA = 0;     // FOR BIT DATA
+constexpr uint32_t CODEPAGE = 819;  // character data
+constexpr uint32_t BIT_DATA = 0;    // FOR BIT DATA
 
-constexpr int16_t FAIL = -32768;     // expected answer: 07006, out untouched
+constexpr int16_t FAIL = -32768;  // expected answer: 07006, out untouched
 
 using map_fn = int16_t (*)(int16_t, int16_t*, int32_t, uint32_t, uint32_t, cli_diag_list*);
 
@@ -76,8 +76,8 @@ TEST_F(TypeMaps, DefaultCTypeOfEverySqlTypeTheConvertersName) {
 TEST_F(TypeMaps, SqlTypeToSqldaTypeByServerClass) {
     const map_case cases[] = {
         {"VARCHAR at a workstation", CLI_mapSqlTypeToSqldaType, SQL_VARCHAR, 5000, WS, 0, 448},
-        {"VARCHAR at a host ignores length", CLI_mapSqlTypeToSqldaType, SQL_VARCHAR, 30000, HOST,
-         0, 448},
+        {"VARCHAR at a host ignores length", CLI_mapSqlTypeToSqldaType, SQL_VARCHAR, 30000, HOST, 0,
+         448},
         {"LONGVARCHAR at a host", CLI_mapSqlTypeToSqldaType, SQL_LONGVARCHAR, 0, HOST, 0, 456},
         {"LONGVARBINARY at a midrange", CLI_mapSqlTypeToSqldaType, SQL_LONGVARBINARY, 0, MID, 0,
          456},
@@ -85,8 +85,8 @@ TEST_F(TypeMaps, SqlTypeToSqldaTypeByServerClass) {
         {"VARGRAPHIC at a host", CLI_mapSqlTypeToSqldaType, SQL_VARGRAPHIC, 0, HOST, 0, 464},
         {"LONGVARGRAPHIC at a midrange", CLI_mapSqlTypeToSqldaType, SQL_LONGVARGRAPHIC, 0, MID, 0,
          472},
-        {"GRAPHIC at the default class", CLI_mapSqlTypeToSqldaType, SQL_GRAPHIC, 0,
-         CLI_SC_DEFAULT, 0, 468},
+        {"GRAPHIC at the default class", CLI_mapSqlTypeToSqldaType, SQL_GRAPHIC, 0, CLI_SC_DEFAULT,
+         0, 468},
         {"NUMERIC is packed", CLI_mapSqlTypeToSqldaType, SQL_NUMERIC, 0, WS, 0, 484},
         {"REAL is a double", CLI_mapSqlTypeToSqldaType, SQL_REAL, 0, WS, 0, 480},
         {"CLOB", CLI_mapSqlTypeToSqldaType, SQL_CLOB, 0, HOST, 0, 408},
@@ -177,8 +177,7 @@ TEST_F(TypeMaps, GraphicTypesUnderDoubleByteCodePage) {
          SQL_VARGRAPHIC},
         {"3000 characters at a workstation", CLI_getSqlTypeOfCType, SQL_C_DBCHAR, 3000, WS, 0,
          SQL_LONGVARGRAPHIC},
-        {"double-byte default of GRAPHIC", CLI_getDefaultCType, SQL_GRAPHIC, 0, 0, 0,
-         SQL_C_DBCHAR},
+        {"double-byte default of GRAPHIC", CLI_getDefaultCType, SQL_GRAPHIC, 0, 0, 0, SQL_C_DBCHAR},
     };
     for (const auto& c : cases) check(c);
 }
@@ -188,8 +187,7 @@ TEST_F(TypeMaps, SqlTypeOfCType) {
         {"300 bytes at a workstation", CLI_getSqlTypeOfCType, SQL_C_CHAR, 300, WS, 0, SQL_VARCHAR},
         {"300 bytes at a host", CLI_getSqlTypeOfCType, SQL_C_CHAR, 300, HOST, 0, SQL_LONGVARCHAR},
         {"10 bytes at a host", CLI_getSqlTypeOfCType, SQL_C_CHAR, 10, HOST, 0, SQL_CHAR},
-        {"5000 binary bytes", CLI_getSqlTypeOfCType, SQL_C_BINARY, 5000, WS, 0,
-         SQL_LONGVARBINARY},
+        {"5000 binary bytes", CLI_getSqlTypeOfCType, SQL_C_BINARY, 5000, WS, 0, SQL_LONGVARBINARY},
         {"UTINYINT", CLI_getSqlTypeOfCType, SQL_C_UTINYINT, 0, WS, 0, SQL_TINYINT},
         {"BIT", CLI_getSqlTypeOfCType, SQL_C_BIT, 0, WS, 0, SQL_BIT},
         {"SSHORT", CLI_getSqlTypeOfCType, SQL_C_SSHORT, 0, WS, 0, SQL_SMALLINT},
@@ -229,15 +227,18 @@ TEST_F(TypeMaps, CharacterTableOfEveryServerClass) {
 TEST_F(TypeMaps, LookupKindsAnswerTheirOwnColumn) {
     int16_t out = 0;
     // By SQL type: the SQLDA type of the first row of that SQL type.
-    ASSERT_EQ(CLI_lookupCharTypeMapping(SQL_VARBINARY, &out, CLI_CHAR_LOOKUP_SQL_TO_SQLDA, 0,
-                                        HOST, 0, &list_), 0);
+    ASSERT_EQ(CLI_lookupCharTypeMapping(SQL_VARBINARY, &out, CLI_CHAR_LOOKUP_SQL_TO_SQLDA, 0, HOST,
+                                        0, &list_),
+              0);
     EXPECT_EQ(out, 448);
     // By C type for the SQL type and for the SQLDA type.
-    ASSERT_EQ(CLI_lookupCharTypeMapping(SQL_C_BINARY, &out, CLI_CHAR_LOOKUP_C_TO_SQL, 300, HOST,
-                                        0, &list_), 0);
+    ASSERT_EQ(CLI_lookupCharTypeMapping(SQL_C_BINARY, &out, CLI_CHAR_LOOKUP_C_TO_SQL, 300, HOST, 0,
+                                        &list_),
+              0);
     EXPECT_EQ(out, SQL_LONGVARBINARY);
     ASSERT_EQ(CLI_lookupCharTypeMapping(SQL_C_BINARY, &out, CLI_CHAR_LOOKUP_C_TO_SQLDA, 300, HOST,
-                                        0, &list_), 0);
+                                        0, &list_),
+              0);
     EXPECT_EQ(out, 456);
     // By SQLDA type.
     ASSERT_EQ(CLI_lookupCharTypeMapping(449, &out, CLI_CHAR_LOOKUP_BY_SQLDA, 0, WS, 0, &list_), 0);
@@ -263,8 +264,7 @@ TEST_F(TypeMaps, FitCharTypeToLengthWidensWithinTheFamily) {
         {"VARCHAR 300 at a host", SQL_VARCHAR, 300, HOST, SQL_LONGVARCHAR},
         {"CHAR 300 at a host", SQL_CHAR, 300, HOST, SQL_LONGVARCHAR},
         {"VARGRAPHIC 3000 at a workstation", SQL_VARGRAPHIC, 3000, WS, SQL_LONGVARGRAPHIC},
-        {"BINARY 5000 at the default class", SQL_BINARY, 5000, CLI_SC_DEFAULT,
-         SQL_LONGVARBINARY},
+        {"BINARY 5000 at the default class", SQL_BINARY, 5000, CLI_SC_DEFAULT, SQL_LONGVARBINARY},
         {"BINARY 20000 at a midrange", SQL_BINARY, 20000, MID, SQL_VARBINARY},
         {"LONGVARCHAR never narrows", SQL_LONGVARCHAR, 10, WS, SQL_LONGVARCHAR},
         {"40000 bytes fit nothing", SQL_CHAR, 40000, WS, FAIL},

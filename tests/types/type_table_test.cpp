@@ -50,9 +50,9 @@ TEST_F(TypeTable, EveryClassSeesAtMostOneRowPerType) {
 
 TEST_F(TypeTable, TypesEveryServerCanDescribeHaveARowForEveryClass) {
     // LONG VARCHAR has no midrange row; the large objects only workstation ones.
-    const int16_t everywhere[] = {SQL_CHAR,     SQL_VARCHAR,  SQL_BINARY,  SQL_VARBINARY,
-                                  SQL_NUMERIC,  SQL_DECIMAL,  SQL_INTEGER, SQL_SMALLINT,
-                                  SQL_FLOAT,    SQL_DOUBLE,   SQL_DATE,    SQL_TIME,
+    const int16_t everywhere[] = {SQL_CHAR,      SQL_VARCHAR, SQL_BINARY,    SQL_VARBINARY,
+                                  SQL_NUMERIC,   SQL_DECIMAL, SQL_INTEGER,   SQL_SMALLINT,
+                                  SQL_FLOAT,     SQL_DOUBLE,  SQL_DATE,      SQL_TIME,
                                   SQL_TIMESTAMP, SQL_GRAPHIC, SQL_VARGRAPHIC};
     for (int bit = 0; bit < 22; ++bit) {
         uint32_t server_class = 1u << bit;
@@ -86,7 +86,7 @@ TEST_F(TypeTable, FindContinuesFromTheGivenRow) {
 struct size_case {
     int16_t sql_type;
     uint32_t server_class;
-    int32_t expected;   // -1: S1C00
+    int32_t expected;  // -1: S1C00
 };
 
 TEST_F(TypeTable, ColumnSizeByClass) {

@@ -41,7 +41,8 @@ int cmdExec(const std::vector<std::string>& args);
 const Command kCommands[] = {
     {"create", "vyrdb create ALIAS [--personality NAME] [--file PATH]",
      "Creates a database and catalogs it under ALIAS. Its file is PATH, else\n"
-     "ALIAS.db (lower case) in the instance directory.", cmdCreate},
+     "ALIAS.db (lower case) in the instance directory.",
+     cmdCreate},
     {"drop", "vyrdb drop ALIAS", "Uncatalogs ALIAS and removes its database files.", cmdDrop},
     {"list", "vyrdb list", "Lists the database directory.", cmdList},
     {"personalities", "vyrdb personalities", "Lists the server personalities a database can have.",
@@ -52,12 +53,14 @@ const Command kCommands[] = {
      cmdUncatalog},
     {"adduser", "vyrdb adduser ALIAS USER",
      "Adds USER to the database (or sets a new password); the password is read\n"
-     "from standard input and kept only as a salted hash.", cmdAddUser},
+     "from standard input and kept only as a salted hash.",
+     cmdAddUser},
     {"bind", "vyrdb bind ALIAS FILE", "Binds the package of a bind file on the database.", cmdBind},
     {"exec", "vyrdb exec ALIAS [--user U] \"SQL\" | -f FILE",
      "Runs SQL statements (separated by ';') in one unit of work and prints\n"
      "each query's rows. With --user the password comes from $VYRPASSWORD, else\n"
-     "from standard input.", cmdExec},
+     "from standard input.",
+     cmdExec},
 };
 
 void usage(FILE* to) {
@@ -74,14 +77,16 @@ bool wantsHelp(const std::vector<std::string>& args) {
 void printSqlca(const SQLCA& ca) {
     char text[1024];
     osFormatSqlcaMessage(text, sizeof text, 0, "vyrsql.mo", &ca);
-    std::fprintf(stderr, "SQLCODE %d SQLSTATE %.5s: %s\n", static_cast<int>(ca.sqlcode), ca.sqlstate, text);
+    std::fprintf(stderr, "SQLCODE %d SQLSTATE %.5s: %s\n", static_cast<int>(ca.sqlcode),
+                 ca.sqlstate, text);
 }
 
 int dirFailure(rt_dir_result r, const std::string& error) {
-    const char* what = r == RT_DIR_EXISTS ? "already catalogued"
+    const char* what = r == RT_DIR_EXISTS      ? "already catalogued"
                        : r == RT_DIR_NOT_FOUND ? "not catalogued"
-                       : r == RT_DIR_INVALID ? "invalid"
-                       : r == RT_DIR_IO ? "directory file error" : "directory file corrupt";
+                       : r == RT_DIR_INVALID   ? "invalid"
+                       : r == RT_DIR_IO        ? "directory file error"
+                                               : "directory file corrupt";
     std::fprintf(stderr, "vyrdb: %s%s%s\n", what, error.empty() ? "" : ": ", error.c_str());
     return 1;
 }
@@ -139,7 +144,8 @@ int cmdCreate(const std::vector<std::string>& in) {
     std::string error;
     if (rtDbDirNormalise(&entry, &error) != RT_DIR_OK) return dirFailure(RT_DIR_INVALID, error);
     rt_db_dir_record existing;
-    if (rtDbDirFind(entry.alias, &existing, &error) == RT_DIR_OK) return dirFailure(RT_DIR_EXISTS, entry.alias);
+    if (rtDbDirFind(entry.alias, &existing, &error) == RT_DIR_OK)
+        return dirFailure(RT_DIR_EXISTS, entry.alias);
     std::string instance = vyrsrv::instancePath();
     if (instance.empty()) {
         std::fprintf(stderr, "vyrdb: no instance directory ($VYRINSTANCE)\n");
@@ -193,7 +199,8 @@ int cmdList(const std::vector<std::string>& args) {
     rt_dir_result r = rtDbDirList(&entries, &error);
     if (r != RT_DIR_OK) return dirFailure(r, error);
     std::string instance = vyrsrv::instancePath();
-    std::printf("%-8s  %-8s  %-18s  %-6s  %s\n", "ALIAS", "DATABASE", "PERSONALITY", "AUTH", "FILE");
+    std::printf("%-8s  %-8s  %-18s  %-6s  %s\n", "ALIAS", "DATABASE", "PERSONALITY", "AUTH",
+                "FILE");
     for (const rt_db_dir_record& e : entries) {
         std::printf("%-8s  %-8s  %-18s  %-6s  %s\n", e.alias.c_str(), e.database.c_str(),
                     e.personality.c_str(), e.authentication.c_str(),
@@ -266,7 +273,8 @@ int cmdAddUser(const std::vector<std::string>& args) {
     for (char& c : user) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     std::string password = readPassword();
     SQLCA ca;
-    int rc = vyrsrv::addUser(vyrsrv::databaseFilePath(entry, vyrsrv::instancePath()), user, password, &ca);
+    int rc = vyrsrv::addUser(vyrsrv::databaseFilePath(entry, vyrsrv::instancePath()), user,
+                             password, &ca);
     std::fill(password.begin(), password.end(), '\0');
     if (rc != 0) {
         printSqlca(ca);
@@ -325,7 +333,8 @@ void printTable(const vyrdb::QueryResult& r) {
     std::vector<size_t> width(n);
     for (size_t i = 0; i < n; ++i) {
         width[i] = std::max<size_t>(r.columns[i].size(), 1);
-        for (const auto& row : r.rows) width[i] = std::max(width[i], row[i].null ? size_t{1} : row[i].text.size());
+        for (const auto& row : r.rows)
+            width[i] = std::max(width[i], row[i].null ? size_t{1} : row[i].text.size());
     }
     auto line = [&](const std::vector<std::string>& cells) {
         std::string out;
@@ -388,7 +397,8 @@ int cmdExec(const std::vector<std::string>& in) {
         if (result.is_query) {
             printTable(result);
         } else {
-            std::printf("The statement completed (%d row(s) affected).\n", static_cast<int>(result.rows_affected));
+            std::printf("The statement completed (%d row(s) affected).\n",
+                        static_cast<int>(result.rows_affected));
         }
     }
     SQLCA ca;

@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint16_t kSection = 1;
 constexpr uint16_t kMaxColumns = 255;
-constexpr uint16_t kValueBytes = 32000;   // each value fetched as text of at most this
+constexpr uint16_t kValueBytes = 32000;  // each value fetched as text of at most this
 
 void padded(char* dst, const std::string& src) {
     std::memset(dst, ' ', 8);
@@ -46,7 +46,8 @@ std::string findBindFile(const std::string& name) {
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n > 0) {
         self[n] = '\0';
-        std::filesystem::path p = std::filesystem::path(self).parent_path().parent_path() / "lib" / "bnd" / name;
+        std::filesystem::path p =
+            std::filesystem::path(self).parent_path().parent_path() / "lib" / "bnd" / name;
         if (std::filesystem::exists(p, ec)) return p.string();
     }
     return std::string();
@@ -55,7 +56,8 @@ std::string findBindFile(const std::string& name) {
 bool Session::init(std::string* error) {
     bind_file_ = findBindFile("vyrdb.bnd");
     if (bind_file_.empty()) {
-        *error = "the bind file vyrdb.bnd is in neither the instance's bnd folder nor the runtime's";
+        *error =
+            "the bind file vyrdb.bnd is in neither the instance's bnd folder nor the runtime's";
         return false;
     }
     vyr_bind_file file;
@@ -99,8 +101,8 @@ int Session::connect(const std::string& alias, const std::string& user, const st
     return rc;
 }
 
-int Session::simple(uint16_t call_type, uint16_t section, cli_sqlda* sqlda, uint16_t in, uint16_t out,
-                    SQLCA* sqlca) {
+int Session::simple(uint16_t call_type, uint16_t section, cli_sqlda* sqlda, uint16_t in,
+                    uint16_t out, SQLCA* sqlca) {
     rtStartCall(&program_, &info_, sqlca);
     if (sqlda != nullptr) rtUseSqlda(CLI_LIST_SQLDA, sqlda, 0);
     int rc = rtCall(call_type, section, in, out, 0);
@@ -154,7 +156,8 @@ int Session::run(const std::string& sql, QueryResult* result, SQLCA* sqlca) {
     }
     // every column fetched as a NUL-terminated string
     Area output(n);
-    std::vector<std::vector<char>> buffers(static_cast<size_t>(n), std::vector<char>(kValueBytes + 1));
+    std::vector<std::vector<char>> buffers(static_cast<size_t>(n),
+                                           std::vector<char>(kValueBytes + 1));
     std::vector<int16_t> indicators(static_cast<size_t>(n), 0);
     output.get()->sqld = static_cast<int16_t>(n);
     for (int i = 0; i < n; ++i) {
@@ -208,7 +211,10 @@ std::vector<std::string> splitStatements(const std::string& script) {
             size_t j = i + 1;
             while (j < script.size()) {
                 if (script[j] == c) {
-                    if (j + 1 < script.size() && script[j + 1] == c) { j += 2; continue; }
+                    if (j + 1 < script.size() && script[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
                     break;
                 }
                 ++j;
