@@ -28,9 +28,9 @@ endif()
 # defined after this file is included, so it is wired up at the end of the
 # directory.
 function(vyr_wire_package_tokens_test)
-  if(TARGET test_platform_bind)
-    add_dependencies(test_platform_bind vyr_package_tokens)
-    target_include_directories(test_platform_bind PRIVATE ${CMAKE_BINARY_DIR}/generated)
+  if(TARGET test_platform_abind)
+    add_dependencies(test_platform_abind vyr_package_tokens)
+    target_include_directories(test_platform_abind PRIVATE ${CMAKE_BINARY_DIR}/generated)
   endif()
 endfunction()
 cmake_language(DEFER CALL vyr_wire_package_tokens_test)

@@ -174,3 +174,28 @@ std::vector<std::string> rtSqlcaTokens(const SQLCA* sqlca) {
     if (!current.empty()) tokens.push_back(current);
     return tokens;
 }
+
+// ---- Test hooks: the local server detached and attached again --------------------
+
+namespace {
+std::mutex g_detached_mutex;
+RtBackend* g_detached = nullptr;
+}  // namespace
+
+bool rtTestDetachLocalServer() {
+    std::lock_guard<std::mutex> lock(g_detached_mutex);
+    RtBackend* current = rtRegisteredBackend();
+    if (current == nullptr) return false;
+    if (g_detached == nullptr) g_detached = current;
+    rtRegisterBackend(nullptr);
+    return true;
+}
+
+void rtTestAttachLocalServer() {
+    std::lock_guard<std::mutex> lock(g_detached_mutex);
+    if (g_detached == nullptr) return;
+    rtRegisterBackend(g_detached);
+    g_detached = nullptr;
+}
+
+bool rtTestLocalServerRegistered() { return rtRegisteredBackend() != nullptr; }

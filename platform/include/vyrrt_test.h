@@ -90,6 +90,15 @@ struct rt_test_context_info {
 };
 rt_test_context_info rtTestContextInfo(uint32_t context);
 
+// Takes the local server away from the runtime, so that every call that
+// needs it answers as a runtime without a server does, and puts it back.
+// Detaching twice keeps the first server; attaching without a detached
+// server does nothing. True when a server was registered before the call.
+bool rtTestDetachLocalServer();
+void rtTestAttachLocalServer();
+// True while a local server is registered behind the runtime.
+bool rtTestLocalServerRegistered();
+
 // Puts the runtime back to its state at load for the calling process: ends
 // every context, forgets the links (closing them in the backend), closes
 // directory scans, restores the client settings, context type 0, clears the

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../app/db_directory.h"
-#include "../app/personality.h"
+#include "app/db_directory.h"
+#include "app/personality.h"
 #include "vyrsys.h"
 
 namespace vyrsrv {

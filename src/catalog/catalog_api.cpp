@@ -5,10 +5,10 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include "base/diagnostics.h"
 #include "frame/api_frame.h"
 #include "frame/api_functions.h"
 #include "frame/cli_trace_api.h"
-#include "frame/diagnostics.h"
 #include "vyrcli.h"
 
 SQLRETURN SQL_API SQLTables(SQLHSTMT StatementHandle, SQLCHAR* CatalogName, SQLSMALLINT NameLength1,

@@ -5,6 +5,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include "base/diagnostics.h"
 #include "connect/connect_worker.h"
 #include "connect/disconnect.h"
 #include "connect/get_functions.h"
@@ -12,7 +13,6 @@
 #include "frame/api_frame.h"
 #include "frame/api_functions.h"
 #include "frame/cli_trace_api.h"
-#include "frame/diagnostics.h"
 #include "vyrcli.h"
 
 SQLRETURN SQL_API SQLConnect(SQLHDBC ConnectionHandle, SQLCHAR* ServerName, SQLSMALLINT NameLength1,

@@ -4,8 +4,8 @@
 
 #include "connect/connect_option_worker.h"
 
-#include "connect/server_class.h"
-#include "frame/diagnostics.h"
+#include "base/diagnostics.h"
+#include "base/server_class.h"
 
 namespace {
 

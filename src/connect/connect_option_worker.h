@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "frame/handle_blocks.h"
+#include "base/handle_blocks.h"
 
 constexpr int16_t CLI_OPT_TXN_ISOLATION = 108;
 constexpr int16_t CLI_OPT_PARAMOPT_ATOMIC = 1260;

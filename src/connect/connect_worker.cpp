@@ -4,16 +4,17 @@
 
 #include <cstring>
 
-#include "connect/connect_latch.h"
+#include "base/diagnostics.h"
+#include "base/env_latch.h"
+#include "base/memory.h"
+#include "base/password_wipe.h"
+#include "base/server_class.h"
+#include "base/string_rules.h"
+#include "base/svc_trace.h"
 #include "connect/connect_option_worker.h"
 #include "connect/current_sqlid.h"
 #include "connect/datasource_settings.h"
-#include "connect/server_class.h"
 #include "connect/server_connection.h"
-#include "frame/diagnostics.h"
-#include "frame/memory.h"
-#include "frame/string_rules.h"
-#include "frame/svc_trace.h"
 #include "server/sqlca_mapping.h"
 #include "server/static_module.h"
 #include "vyrsys.h"
@@ -123,7 +124,7 @@ struct cli_connect_names {
     ~cli_connect_names() {
         CLI_freeMemory(&dsn, nullptr);
         CLI_freeMemory(&uid, nullptr);
-        CLI_wipeAndFreeText(&pwd);
+        CLI_wipeAndFree(&pwd);
     }
 };
 
@@ -149,7 +150,7 @@ int buildNames(cli_dbc* dbc, const char* dsn, size_t dsn_n, const char* uid, siz
 void takeNames(cli_dbc* dbc, cli_connect_names* names) {
     CLI_freeMemory(&dbc->data_source, nullptr);
     CLI_freeMemory(&dbc->uid, nullptr);
-    CLI_wipeAndFreeText(&dbc->pwd);
+    CLI_wipeAndFree(&dbc->pwd);
     dbc->data_source = names->dsn;
     dbc->uid = names->uid;
     dbc->pwd = names->pwd;
@@ -291,13 +292,6 @@ int16_t connectWork(cli_dbc* dbc, const char* dsn, int16_t dsn_length, const cha
 }
 
 }  // namespace
-
-void CLI_wipeAndFreeText(char** text) {
-    if (*text == nullptr) return;
-    volatile char* p = *text;
-    while (*p != '\0') *p++ = '\0';
-    CLI_freeMemory(text, nullptr);
-}
 
 int16_t CLI_connectWorker(cli_dbc* dbc, const char* dsn, int16_t dsn_length, const char* uid,
                           int16_t uid_length, const char* pwd, int16_t pwd_length,

@@ -7,8 +7,8 @@
 
 #include <sql.h>
 
+#include "base/handle_blocks.h"
 #include "frame/api_frame.h"
-#include "frame/handle_blocks.h"
 
 // Connects by data-source name, user id and password (lengths by the
 // string rules: SQL_NTS, a null pointer = not given). The data-source name
@@ -31,6 +31,3 @@ int16_t CLI_connectWorker(cli_dbc* dbc, const char* dsn, int16_t dsn_length, con
 int16_t CLI_connectApiWorker(cli_api_call* call, const SQLCHAR* dsn, SQLSMALLINT dsn_length,
                              const SQLCHAR* uid, SQLSMALLINT uid_length, const SQLCHAR* pwd,
                              SQLSMALLINT pwd_length);
-
-// Wipes a secret's bytes, then frees it; *text := null.
-void CLI_wipeAndFreeText(char** text);

@@ -4,11 +4,11 @@
 
 #include <cstring>
 
+#include "base/diagnostics.h"
+#include "base/svc_trace.h"
+#include "base/upper_steps.h"
 #include "frame/allocation.h"
-#include "frame/diagnostics.h"
-#include "frame/release.h"
-#include "frame/svc_trace.h"
-#include "server/provisional_workers.h"
+#include "server/handle_release.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ int16_t runOnce(cli_dbc* dbc, const std::string& text) {
     int16_t rc = CLI_allocStmtWorker(dbc, &stmt, 1, &dbc->diag);
     if (rc != 0 || stmt == nullptr) return rc != 0 ? rc : -1;
     stmt->options.async_enable = 0;
-    rc = CLI_execDirectWorker(stmt, text.c_str(), static_cast<int32_t>(text.size()), &dbc->sqlca,
-                              &dbc->diag);
+    rc = CLI_upperSteps().exec_direct(stmt, text.c_str(), static_cast<int32_t>(text.size()),
+                                      &dbc->sqlca, &dbc->diag);
     const int16_t dropped = CLI_freeStmtWorker(stmt, SQL_DROP, 1, &dbc->sqlca, &dbc->diag);
     if (dropped < 0) rc = dropped;
     return rc;

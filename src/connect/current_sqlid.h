@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/handle_blocks.h"
+#include "base/handle_blocks.h"
 
 // The statement for a CurrentSqlid value: the value as one string literal,
 // each single quote inside it doubled, so the value can never end the

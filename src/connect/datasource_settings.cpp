@@ -5,15 +5,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "connect/server_class.h"
+#include "base/codepage_scan.h"
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "base/password_wipe.h"
+#include "base/server_class.h"
+#include "base/string_rules.h"
+#include "base/svc_trace.h"
 #include "connect/server_class_detect.h"
-#include "exec/codepage_scan.h"
 #include "frame/block_defaults.h"
 #include "frame/config_file.h"
-#include "frame/diagnostics.h"
-#include "frame/memory.h"
-#include "frame/string_rules.h"
-#include "frame/svc_trace.h"
 
 namespace {
 
@@ -83,13 +84,6 @@ int readListField(const SectionReader& reader, const char* key, char** field, cl
     if (reader.readText(key, *field, &value, diag) != 0) return -1;
     replaceField(field, value);
     return 0;
-}
-
-void wipeAndFree(char** secret) {
-    if (*secret == nullptr) return;
-    volatile char* p = *secret;
-    while (*p != '\0') *p++ = '\0';
-    CLI_freeMemory(secret, nullptr);
 }
 
 void copyText(char* field, size_t size, const char* text) {
@@ -678,7 +672,7 @@ int16_t CLI_resetConnectionSettings(cli_dbc* dbc, cli_diag_list* diag) {
     replaceField(&dbc->data_source, nullptr);
     replaceField(&dbc->uid, nullptr);
     replaceField(&dbc->server_product, nullptr);
-    wipeAndFree(&dbc->pwd);
+    CLI_wipeAndFree(&dbc->pwd);
     replaceField(&dbc->current_schema, nullptr);
     replaceField(&dbc->schema_list, nullptr);
     replaceField(&dbc->temp_dir, nullptr);

@@ -18,7 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/handle_blocks.h"
+#include "base/handle_blocks.h"
 #include "vyrsys.h"
 
 constexpr int16_t CLI_SETTINGS_PHASE_1 = 1;

@@ -4,15 +4,15 @@
 
 #include <vector>
 
-#include "connect/connect_latch.h"
+#include "base/diagnostics.h"
+#include "base/env_latch.h"
+#include "base/handle_tables.h"
+#include "base/memory.h"
 #include "connect/datasource_settings.h"
 #include "connect/server_class_detect.h"
 #include "connect/server_connection.h"
 #include "connect/transact.h"
-#include "frame/diagnostics.h"
-#include "frame/handle_tables.h"
-#include "frame/memory.h"
-#include "frame/release.h"
+#include "server/handle_release.h"
 #include "server/statement_ops.h"
 
 namespace {

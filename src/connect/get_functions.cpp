@@ -7,9 +7,9 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include "connect/server_class.h"
-#include "frame/diagnostics.h"
-#include "frame/svc_trace.h"
+#include "base/diagnostics.h"
+#include "base/server_class.h"
+#include "base/svc_trace.h"
 #include "vyrcli.h"
 
 namespace {

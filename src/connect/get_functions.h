@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "base/handle_blocks.h"
 #include "frame/api_frame.h"
-#include "frame/handle_blocks.h"
 
 // Words of the bit map SQL_API_ODBC3_ALL_FUNCTIONS asks for.
 constexpr uint16_t CLI_ODBC3_FUNCTION_WORDS = 250;

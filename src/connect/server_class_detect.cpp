@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "frame/diagnostics.h"
-#include "frame/memory.h"
+#include "base/diagnostics.h"
+#include "base/memory.h"
 
 const cli_server_class_entry cli_server_class_table[] = {
     {"QVYR/TOLM", CLI_SC_WS_B1, CLI_SC_MATCH_EXACT},

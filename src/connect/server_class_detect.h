@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
-#include "connect/server_class.h"
-#include "frame/handle_blocks.h"
+#include "base/handle_blocks.h"
+#include "base/server_class.h"
 #include "server/runtime_calls.h"  // CLI_CONNECT_FORM_*: the forms passed to the CONNECT call
 #include "vyrapp.h"
 

@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "connect/connect_latch.h"
+#include "base/diagnostics.h"
+#include "base/env_latch.h"
+#include "base/handle_tables.h"
+#include "base/svc_trace.h"
 #include "connect/server_class_detect.h"
-#include "frame/diagnostics.h"
-#include "frame/handle_tables.h"
-#include "frame/svc_trace.h"
 #include "server/dynamic_modules.h"
 #include "server/sqlca_mapping.h"
 #include "server/statement_ops.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "frame/handle_blocks.h"
+#include "base/handle_blocks.h"
 
 // Longest alias, user id and password the CONNECT host variables take (in
 // bytes); a longer value is refused before anything is sent, never cut.

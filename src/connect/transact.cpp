@@ -2,10 +2,10 @@
 
 #include "connect/transact.h"
 
-#include "frame/diagnostics.h"
-#include "frame/handle_tables.h"
-#include "frame/string_rules.h"
-#include "frame/svc_trace.h"
+#include "base/diagnostics.h"
+#include "base/handle_tables.h"
+#include "base/string_rules.h"
+#include "base/svc_trace.h"
 #include "server/sqlca_mapping.h"
 #include "server/statement_ops.h"
 

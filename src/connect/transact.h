@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "base/handle_blocks.h"
 #include "frame/api_frame.h"
-#include "frame/handle_blocks.h"
 
 constexpr int16_t CLI_TXN_COMMIT = 0;    // SQL_COMMIT
 constexpr int16_t CLI_TXN_ROLLBACK = 1;  // SQL_ROLLBACK

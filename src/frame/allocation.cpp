@@ -5,18 +5,18 @@
 #include <cstdio>
 #include <cstring>
 
-#include "connect/server_class.h"
-#include "exec/codepage_scan.h"
-#include "exec/sqlda.h"
+#include "base/bound_col.h"
+#include "base/codepage_scan.h"
+#include "base/diagnostics.h"
+#include "base/handle_tables.h"
+#include "base/memory.h"
+#include "base/server_class.h"
+#include "base/sqlda.h"
+#include "base/string_rules.h"
+#include "base/svc_trace.h"
 #include "frame/block_defaults.h"
-#include "frame/bound_col.h"
-#include "frame/diagnostics.h"
-#include "frame/handle_tables.h"
-#include "frame/memory.h"
 #include "frame/release.h"
 #include "frame/runtime_contexts.h"
-#include "frame/string_rules.h"
-#include "frame/svc_trace.h"
 #include "vyrapp.h"
 
 namespace {
@@ -326,7 +326,7 @@ int16_t CLI_allocStmtWorker(cli_dbc* dbc, cli_stmt** out, uint8_t internal, cli_
     if (rc != 0) {
         // The statement latch is not held here; internal 0 keeps the drop
         // from releasing it.
-        CLI_freeStmtWorker(stmt, SQL_DROP, 1, &dbc->sqlca, nullptr);
+        CLI_dropStmtBlock(stmt, false, nullptr, 0);
         return traceExit(TRC_ALLOC_STMT, SQL_ERROR);
     }
     *out = stmt;

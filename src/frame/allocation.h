@@ -11,7 +11,7 @@
 
 #include <sql.h>
 
-#include "frame/handle_blocks.h"
+#include "base/handle_blocks.h"
 
 // SQLAllocEnv's worker. `no_latching` is the outcome of DisableMultiThread
 // and the multithread probe. 0, or -1: a null phEnv (nothing recorded), a

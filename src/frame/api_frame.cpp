@@ -13,13 +13,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/diagnostics.h"
+#include "base/handle_tables.h"
+#include "base/memory.h"
+#include "base/svc_trace.h"
 #include "frame/cli_trace.h"
 #include "frame/config_file.h"
-#include "frame/diagnostics.h"
-#include "frame/handle_tables.h"
-#include "frame/memory.h"
 #include "frame/runtime_contexts.h"
-#include "frame/svc_trace.h"
 #include "frame/timer.h"
 #include "vyrsys.h"
 

@@ -30,8 +30,8 @@
 
 #include <sql.h>
 
+#include "base/handle_blocks.h"
 #include "frame/cli_trace.h"
-#include "frame/handle_blocks.h"
 
 // How a function takes part in the asynchronous-call rule.
 enum : uint8_t {

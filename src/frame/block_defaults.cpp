@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "connect/server_class.h"
-#include "frame/memory.h"
+#include "base/memory.h"
+#include "base/server_class.h"
 
 void CLI_setStmtOptionDefaults(cli_stmt_options* options) {
     std::memset(options, 0, sizeof *options);

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "frame/handle_blocks.h"
+#include "base/handle_blocks.h"
 
 // The statement options every new connection starts with.
 void CLI_setStmtOptionDefaults(cli_stmt_options* options);

@@ -19,10 +19,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "exec/codepage_scan.h"
+#include "base/codepage_scan.h"
+#include "base/memory.h"
+#include "base/string_rules.h"
 #include "frame/config_file.h"
-#include "frame/memory.h"
-#include "frame/string_rules.h"
 #include "frame/timer.h"
 #include "frame/trace_clock.h"
 #include "vyrcli.h"

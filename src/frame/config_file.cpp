@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "exec/codepage_scan.h"
-#include "frame/memory.h"
-#include "frame/string_rules.h"
+#include "base/codepage_scan.h"
+#include "base/memory.h"
+#include "base/string_rules.h"
 #include "vyrapp.h"
 #include "vyrsys.h"
 

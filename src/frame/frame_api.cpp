@@ -7,18 +7,18 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include "base/diagnostics.h"
+#include "base/handle_blocks.h"
+#include "base/handle_tables.h"
+#include "base/string_rules.h"
 #include "frame/allocation.h"
 #include "frame/api_frame.h"
 #include "frame/api_functions.h"
 #include "frame/cli_trace.h"
 #include "frame/cli_trace_api.h"
 #include "frame/config_file.h"
-#include "frame/diagnostics.h"
-#include "frame/handle_blocks.h"
-#include "frame/handle_tables.h"
-#include "frame/release.h"
 #include "frame/sqlerror.h"
-#include "frame/string_rules.h"
+#include "server/handle_release.h"
 #include "vyrcli.h"
 
 namespace {

@@ -1,80 +1,69 @@
-// Release of statements, connections and the environment.
+// Local release of statement, connection and environment blocks: what
+// freeing a block does without reaching the server. The release workers of
+// server access (server/handle_release.h) close cursors and sections and
+// end server links first, then call these.
 //
 // Dropped statement blocks and freed connection blocks stay allocated for
-// re-use up to the environment's KeepStatement and KeepConnect limits. The
-// statement free worker serves every close, drop, unbind and parameter reset
-// of the driver.
+// re-use up to the environment's KeepStatement and KeepConnect limits.
 #pragma once
 
 #include <cstdint>
 
 #include <sql.h>
 
-#include "frame/handle_blocks.h"
+#include "base/handle_blocks.h"
 
-// Free options of CLI_freeStmtWorker besides SQL_CLOSE, SQL_DROP, SQL_UNBIND
-// and SQL_RESET_PARAMS: a close or drop that makes no server call for query
-// and CALL cursors, skips the lost-connection check and never commits.
-constexpr int16_t CLI_CLOSE_LOCAL = -43;
-constexpr int16_t CLI_DROP_LOCAL = -42;
+// The outcome of several release steps: the first failure wins, else a
+// warning.
+struct cli_step_outcome {
+    bool failed = false;
+    bool info = false;
+    void note(int rc) {
+        if (rc < 0) failed = true;
+        else if (rc == SQL_SUCCESS_WITH_INFO) info = true;
+    }
+    int16_t result() const {
+        return failed ? SQL_ERROR : info ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+    }
+};
 
-// Closes, drops, unbinds or resets the parameters of a statement.
-// `free_flag` 1 frees the block and everything it owns on a drop; 0 lets the
-// drop keep the block for re-use within KeepStatement. Diagnostics go to
-// `diag` (may be null). 0, 1 (a step gave a warning) or -1:
-//   SQL_CLOSE on a lost connection 108 (40003); any option during
-//   data-at-execution 125 (S1010).
-// A drop that succeeds leaves the block kept (in_use 0) or freed: the caller
-// must not touch it afterwards. The caller must not hold the statement latch
-// (see CLI_freeStmtLatchedWorker).
-int16_t CLI_freeStmtWorker(cli_stmt* stmt, int16_t option, uint8_t free_flag, SQLCA* sqlca,
-                           cli_diag_list* diag);
-// The same for a caller that holds the statement latch (SQLFreeStmt): a
-// successful drop releases it before destroying it.
-int16_t CLI_freeStmtLatchedWorker(cli_stmt* stmt, int16_t option, uint8_t free_flag, SQLCA* sqlca,
-                                  cli_diag_list* diag, uint8_t latch_held);
+// The environment latch taken and given back around block counts (no latch
+// without multithread support).
+void CLI_lockEnvCounts(cli_env* env);
+void CLI_unlockEnvCounts(cli_env* env);
 
-// Frees a connection block, or keeps it within KeepConnect. Connection state
-// 2 or 4: 125 (S1010), -1. Statements still listed on the connection are
-// dropped first (kept within KeepStatement). A block that is freed takes
-// every pointer of a kept statement to it along: no statement keeps a
-// pointer to a freed connection. On success the connection's latches are
-// gone. The caller must not hold the entry latch (see
-// CLI_freeConnectLatchedWorker). 0 or -1.
-int16_t CLI_freeConnectWorker(cli_dbc* dbc, SQLCA* sqlca, cli_diag_list* diag);
-int16_t CLI_freeConnectLatchedWorker(cli_dbc* dbc, SQLCA* sqlca, cli_diag_list* diag,
-                                     uint8_t entry_latch_held);
+// SQL_UNBIND: every column binding of the statement goes.
+int16_t CLI_unbindStmtLocal(cli_stmt* stmt, cli_diag_list* diag);
 
-// Lowers the environment's reference count; the last reference drops every
-// statement block (kept ones too), frees or keeps every connection block and
-// frees the environment, then writes the timer lines and the CLI trace exit
-// record of SQLFreeEnv. Connections left: 125 (S1010), -1. *freed (may be
-// null) := 1 when the environment block was freed.
-int16_t CLI_freeEnvWorker(cli_env* env, uint8_t* freed = nullptr);
+// SQL_RESET_PARAMS: the parameter bindings, their copies, per-row indicator
+// arrays and input areas go.
+int16_t CLI_resetParamsLocal(cli_stmt* stmt, cli_diag_list* diag);
 
-// ---- Steps of release that come with later parts ---------------------------------
-// Each is the one place where release reaches the server or a structure
-// of a part not built yet. They do nothing yet and return 0.
+// Whether a statement dropped with `free_flag` 0 is kept for re-use within
+// KeepStatement.
+bool CLI_keepStmtBlock(const cli_stmt* stmt, uint8_t free_flag);
 
-// Server side, supplied with connections:
-// Closes the open query or CALL cursor of a statement on the server.
-int16_t CLI_releaseServerCursor(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag);
-// Closes the open catalog cursor of a statement through the catalog close of
-// the connection's server family.
-int16_t CLI_releaseCatalogCursor(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag);
-// Commits the connection's unit of work after a cursor close.
-int16_t CLI_releaseCommitAfterClose(cli_env* env, cli_dbc* dbc, cli_diag_list* diag);
-// Gives the statement's cursor section back to its package's section map.
-int16_t CLI_releaseCursorSection(cli_stmt* stmt, cli_diag_list* diag);
-// Disconnects a connection kept linked (state 8) from the server and resets
-// its data-source settings.
-int16_t CLI_releaseServerLink(cli_dbc* dbc, SQLCA* sqlca, cli_diag_list* diag);
-// Closes an open scan of the local database directory (1: with a warning).
-int16_t CLI_releaseDirScan(cli_env* env, cli_diag_list* diag);
+// The drop of a statement block whose cursor and section are gone: its
+// names, result areas, bindings, parameters, listed rows and procedure
+// result sets are freed; the block leaves its connection and is kept
+// (`keep`) or freed. A successful drop leaves the block kept or freed: the
+// caller must not touch it afterwards. With `latch_held` the caller holds
+// the statement latch, which the drop releases before destroying it.
+int16_t CLI_dropStmtBlock(cli_stmt* stmt, bool keep, cli_diag_list* diag, uint8_t latch_held);
 
-// Local, supplied with the catalog functions and data at execution:
-// Frees the procedure-catalog fetch context of a statement.
-int16_t CLI_releaseProcCatalogContext(cli_stmt* stmt, cli_diag_list* diag);
-// Frees the data-at-execution states of a parameter record (their buffers,
-// spill files closed and deleted).
-int16_t CLI_releasePutDataStates(cli_stmt* stmt, void* param, cli_diag_list* diag);
+// Counts a connection block out of use and decides whether it is kept
+// within KeepConnect (true) or is to be freed.
+bool CLI_keepConnectBlock(cli_dbc* dbc);
+
+// Frees a connection block that holds no server link and no statements: its
+// owned fields (the password wiped), its statement list and diagnostics,
+// its runtime context and latches. No statement keeps a pointer to it.
+int16_t CLI_freeConnectBlock(cli_dbc* dbc, cli_diag_list* diag, uint8_t entry_latch_held);
+
+// The latches of a connection block kept for re-use end (the entry latch
+// released first when the caller holds it).
+void CLI_endConnectLatches(cli_dbc* dbc, uint8_t entry_latch_held);
+
+// Frees the environment block once its statements and connections are
+// gone; connection blocks kept beyond it forget it.
+int16_t CLI_freeEnvBlock(cli_env* env);

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "frame/handle_tables.h"
-#include "frame/memory.h"
-#include "frame/svc_trace.h"
+#include "base/handle_tables.h"
+#include "base/memory.h"
+#include "base/svc_trace.h"
 #include "vyrapp.h"
 #include "vyrsys.h"
 #include "vyrsysp.h"

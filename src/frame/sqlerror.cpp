@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "connect/server_class.h"
+#include "base/diagnostics.h"
+#include "base/handle_tables.h"
+#include "base/server_class.h"
 #include "frame/api_functions.h"
-#include "frame/diagnostics.h"
-#include "frame/handle_tables.h"
 
 namespace {
 

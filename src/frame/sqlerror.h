@@ -11,8 +11,8 @@
 
 #include <sql.h>
 
+#include "base/frame_types.h"
 #include "frame/api_frame.h"
-#include "frame/frame_types.h"
 #include "vyrsys.h"
 
 // The handle a call reads and the frame that validates it.

@@ -13,8 +13,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "base/memory.h"
 #include "frame/cli_trace.h"
-#include "frame/memory.h"
 #include "frame/trace_clock.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "connect/server_class.h"
-#include "frame/diagnostics.h"
-#include "frame/svc_trace.h"
+#include "base/diagnostics.h"
+#include "base/server_class.h"
+#include "base/svc_trace.h"
 #include "server/sqlca_mapping.h"
 #include "vyrabind.h"
 #include "vyrsys.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "frame/handle_blocks.h"
+#include "base/handle_blocks.h"
 
 // One row of the bind-file table: a bind file and the server classes it
 // applies to. Ended by a row with a null name.

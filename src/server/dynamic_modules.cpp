@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-#include "frame/svc_trace.h"
+#include "base/password_wipe.h"
+#include "base/svc_trace.h"
 #include "server/runtime_calls.h"
 
 const cli_dyn_module cli_dyn_modules[5] = {
@@ -350,8 +351,7 @@ int32_t CLI_dynConnect(uint16_t form, const char* alias, const char* user, const
         code = CLI_finishRuntimeCall(CLI_RT_CONNECT, function, count != 0 ? CLI_LIST_INPUT : 0, 0,
                                      &local, sqlca);
     }
-    volatile char* wipe = password_buf;
-    for (size_t i = 0; i < sizeof password_buf; ++i) wipe[i] = 0;
+    CLI_wipeBytes(password_buf, sizeof password_buf);
     return CLI_traceExit(CLI_TRC_MODULE, kTraceConnect, code);
 }
 

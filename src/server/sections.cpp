@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/diagnostics.h"
-#include "frame/memory.h"
-#include "frame/svc_trace.h"
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "base/svc_trace.h"
 #include "server/dynamic_modules.h"
 #include "server/runtime_calls.h"
 

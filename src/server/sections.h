@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "frame/handle_blocks.h"
+#include "base/handle_blocks.h"
 
 // Bytes of a statement's cursor-name buffer.
 constexpr uint32_t CLI_CURSOR_NAME_SIZE = 19;

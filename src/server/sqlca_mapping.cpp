@@ -3,13 +3,13 @@
 
 #include <cstring>
 
-#include "connect/connect_latch.h"
-#include "connect/server_class.h"
-#include "frame/diagnostics.h"
-#include "frame/svc_trace.h"
+#include "base/diagnostics.h"
+#include "base/env_latch.h"
+#include "base/server_class.h"
+#include "base/stmt_kinds.h"
+#include "base/svc_trace.h"
+#include "base/upper_steps.h"
 #include "server/auto_bind.h"
-#include "server/provisional_workers.h"
-#include "server/stmt_kinds.h"
 
 namespace {
 
@@ -295,7 +295,8 @@ int16_t CLI_resetConnStatements(cli_dbc* dbc, int16_t lost, SQLCA* sqlca, cli_di
                 clearResultState(stmt);
                 continue;
             }
-            int16_t rc = CLI_closeProcResultSet(stmt, 3, sqlca, diag);
+            const auto close = CLI_upperSteps().close_proc_result_set;
+            int16_t rc = close != nullptr ? close(stmt, 3, sqlca, diag) : 0;
             if (rc < 0) return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceReset, rc));
             if (hold && stmt->stmt_kind != CLI_STMT_RESULT_SET) continue;
             stmt->cursor_open = 0;
@@ -314,7 +315,8 @@ int16_t CLI_resetConnStatements(cli_dbc* dbc, int16_t lost, SQLCA* sqlca, cli_di
             continue;
         }
         stmt->cursor_open = 0;
-        int16_t rc = CLI_freeProcCatalogContext(stmt, diag);
+        const auto release = CLI_upperSteps().free_proc_catalog_context;
+        int16_t rc = release != nullptr ? release(stmt, diag) : 0;
         if (rc != 0) return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceReset, rc));
         resetToUnprepared(stmt, dbc);
     }

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "frame/handle_blocks.h"
+#include "base/handle_blocks.h"
 
 // Contexts beside the statement kinds: 0 for cursor OPEN and CLOSE and for
 // catalog and setting work, 4 for disconnect.

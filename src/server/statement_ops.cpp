@@ -4,20 +4,20 @@
 #include <cstring>
 #include <vector>
 
-#include "connect/server_class.h"
-#include "exec/sqlda.h"
+#include "base/diagnostics.h"
+#include "base/handle_tables.h"
+#include "base/server_class.h"
+#include "base/sqlda.h"
+#include "base/stmt_kinds.h"
+#include "base/svc_trace.h"
+#include "base/upper_steps.h"
 #include "frame/allocation.h"
-#include "frame/diagnostics.h"
-#include "frame/handle_tables.h"
-#include "frame/release.h"
-#include "frame/svc_trace.h"
 #include "server/auto_bind.h"
 #include "server/dynamic_modules.h"
-#include "server/provisional_workers.h"
+#include "server/handle_release.h"
 #include "server/runtime_calls.h"
 #include "server/sqlca_mapping.h"
 #include "server/static_module.h"
-#include "server/stmt_kinds.h"
 
 uint32_t cli_current_connection = 0;
 
@@ -87,7 +87,7 @@ int16_t paramDescribeRetry(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag, cl
     if (rc < 0 || rc == 2) return rc;
     stmt->input_described = 1;
     if (CLI_freeParamSqldas(stmt, diag) != 0) return -1;
-    rc = CLI_setupInputSqlda(stmt, sqlca, diag);
+    rc = CLI_upperSteps().setup_input_sqlda(stmt, sqlca, diag);
     if (rc < 0 || rc == 99) return rc;
     return op(stmt, sqlca, diag);
 }

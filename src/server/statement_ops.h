@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "frame/handle_blocks.h"
+#include "base/handle_blocks.h"
 
 // Handle of the connection last made the runtime's current one (0 at load).
 extern uint32_t cli_current_connection;

@@ -3,16 +3,16 @@
 
 #include <cstring>
 
+#include "base/diagnostics.h"
+#include "base/svc_trace.h"
+#include "base/type_codes.h"
+#include "base/upper_steps.h"
 #include "frame/allocation.h"
-#include "frame/diagnostics.h"
-#include "frame/release.h"
-#include "frame/svc_trace.h"
+#include "server/handle_release.h"
 #include "server/program_ids.h"
-#include "server/provisional_workers.h"
 #include "server/runtime_calls.h"
 #include "server/sqlca_mapping.h"
 #include "server/statement_ops.h"
-#include "types/type_codes.h"
 #include "vyrsys.h"
 
 namespace {
@@ -94,7 +94,8 @@ int16_t runInternalText(cli_dbc* dbc, const char* text, SQLCA* sqlca, SQLCA* dro
         stmt->internal = 1;
         stmt->options.cursor_hold = 0;
         stmt->options.async_enable = 0;
-        rc = CLI_execDirectWorker(stmt, text, static_cast<int32_t>(std::strlen(text)), sqlca, diag);
+        rc = CLI_upperSteps().exec_direct(stmt, text, static_cast<int32_t>(std::strlen(text)),
+                                          sqlca, diag);
     }
     if (stmt != nullptr && CLI_freeStmtWorker(stmt, SQL_DROP, 1, drop_sqlca, diag) < 0) rc = -1;
     return rc;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/handle_blocks.h"
+#include "base/handle_blocks.h"
 
 // Length of the large object behind a locator of type 960, 964 or 968
 // (nullable forms too); -1 for a null value. 0, 1 or -1.

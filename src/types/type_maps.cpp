@@ -1,9 +1,9 @@
 // Maps between C, SQL and SQLDA type codes and the character-type tables.
 #include "types/type_maps.h"
 
-#include "connect/server_class.h"
-#include "frame/diagnostics.h"
-#include "frame/svc_trace.h"
+#include "base/diagnostics.h"
+#include "base/server_class.h"
+#include "base/svc_trace.h"
 
 namespace {
 

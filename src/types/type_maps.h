@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "frame/frame_types.h"
-#include "types/type_codes.h"
+#include "base/frame_types.h"
+#include "base/type_codes.h"
 
 // One row of a character-type table; a row whose C type is 0 ends it.
 struct cli_char_type_map {

@@ -1,10 +1,10 @@
 // The type table's rows and the look-ups over it.
 #include "types/type_table.h"
 
-#include "connect/server_class.h"
-#include "frame/diagnostics.h"
-#include "frame/svc_trace.h"
-#include "types/type_codes.h"
+#include "base/diagnostics.h"
+#include "base/server_class.h"
+#include "base/svc_trace.h"
+#include "base/type_codes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "frame/frame_types.h"
+#include "base/frame_types.h"
 
 // Value of an i16 column that stands for SQL NULL.
 constexpr int16_t CLI_TYPE_INFO_NULL = -1;

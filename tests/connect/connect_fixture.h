@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "connect/server_class.h"
+#include "base/diagnostics.h"
+#include "base/handle_blocks.h"
+#include "base/handle_tables.h"
+#include "base/server_class.h"
+#include "exec/provisional_workers.h"
 #include "frame/allocation.h"
 #include "frame/config_file.h"
-#include "frame/diagnostics.h"
-#include "frame/handle_blocks.h"
-#include "frame/handle_tables.h"
-#include "frame/release.h"
-#include "server/provisional_workers.h"
+#include "server/handle_release.h"
 #include "temp_instance.h"
 #include "vyrcli.h"
 #include "vyrrt_test.h"

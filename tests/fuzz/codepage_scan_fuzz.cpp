@@ -17,8 +17,8 @@
 #include <memory>
 #include <string>
 
-#include "exec/codepage_scan.h"
-#include "frame/string_rules.h"
+#include "base/codepage_scan.h"
+#include "base/string_rules.h"
 
 namespace {
 

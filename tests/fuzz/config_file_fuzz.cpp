@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "exec/codepage_scan.h"
+#include "base/codepage_scan.h"
 #include "frame/config_file.h"
 #include "fuzz_temp_dir.h"
 #include "vyrcli.h"

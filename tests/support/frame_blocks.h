@@ -7,10 +7,10 @@
 
 #include <cstring>
 
+#include "base/diagnostics.h"
+#include "base/handle_tables.h"
+#include "base/memory.h"
 #include "frame/block_defaults.h"
-#include "frame/diagnostics.h"
-#include "frame/handle_tables.h"
-#include "frame/memory.h"
 #include "frame/runtime_contexts.h"
 
 // The process's environment block (made on first use). `multithread` sets

@@ -1,8 +1,8 @@
 // The type maps on the cases the conversions, binding and describing rely on.
 #include "types/type_maps.h"
 
-#include "connect/server_class.h"
-#include "types_fixture.h"
+#include "base/server_class.h"
+#include "diag_list_fixture.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ struct map_case {
     int16_t expected;
 };
 
-class TypeMaps : public TypesTest {
+class TypeMaps : public DiagListTest {
 protected:
     // Runs one case: a success answers exactly `expected` and posts nothing;
     // a failure posts one 07006 and leaves the out value alone.

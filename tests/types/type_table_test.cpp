@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "connect/server_class.h"
-#include "types/type_codes.h"
-#include "types_fixture.h"
+#include "base/server_class.h"
+#include "base/type_codes.h"
+#include "diag_list_fixture.h"
 
 namespace {
 
-using TypeTable = TypesTest;
+using TypeTable = DiagListTest;
 
 // Rows of every class's walk over all types, as SQLGetTypeInfo and the
 // describe code read them.

@@ -14,10 +14,10 @@
 
 #include <unistd.h>
 
-#include "../../app/db_directory.h"
-#include "../../app/personality.h"
-#include "../../server/srv_database.h"
+#include "app/db_directory.h"
+#include "app/personality.h"
 #include "runtime_session.h"
+#include "server/srv_database.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "../../abind/bind_file.h"
+#include "abind/bind_file.h"
 #include "vyrabind.h"
 
 namespace vyrdb {

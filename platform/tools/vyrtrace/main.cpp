@@ -1,7 +1,7 @@
 // vyrtrace [file]: prints the runtime's trace ring readably. Without a file
 // the ring of the instance directory ($VYRTRACEFILE, else
 // $VYRINSTANCE/vyrtrace.trc) is printed.
-#include "../../sys/trace_ring.h"
+#include "sys/trace_ring.h"
 
 #include <cstdio>
 #include <cstring>
