@@ -27,91 +27,91 @@ struct Operation {
 Operation operationOf(uint16_t call_type) {
     Operation op;
     switch (call_type) {
-        case 20:
-        case 21:
-        case 22:
-        case 23:
-        case 24:
-        case 25:
-        case 26:
-        case 27:
-        case 28:
-        case 29:
-        case 37:
-        case 40:
-        case 42: op.base = call_type; break;
-        case 41:
-            op.base = 20;
+        case CLI_RT_CLOSE:
+        case CLI_RT_COMMIT:
+        case CLI_RT_DESCRIBE:
+        case CLI_RT_EXECUTE_IMMEDIATE:
+        case CLI_RT_EXECUTE:
+        case CLI_RT_FETCH:
+        case CLI_RT_OPEN:
+        case CLI_RT_PREPARE:
+        case CLI_RT_ROLLBACK:
+        case CLI_RT_CONNECT:
+        case CLI_RT_FREE_LOCATOR:
+        case CLI_RT_CONNECTION:
+        case CLI_RT_CALL: op.base = call_type; break;
+        case CLI_RT_CLOSE_ALT:
+            op.base = CLI_RT_CLOSE;
             op.alternate = true;
             break;
-        case 44:
-            op.base = 23;
+        case CLI_RT_EXECUTE_IMMEDIATE_ASYNC:
+            op.base = CLI_RT_EXECUTE_IMMEDIATE;
             op.asynchronous = true;
             break;
-        case 45:
-            op.base = 24;
+        case CLI_RT_EXECUTE_ASYNC:
+            op.base = CLI_RT_EXECUTE;
             op.asynchronous = true;
             break;
-        case 46:
-            op.base = 25;
+        case CLI_RT_FETCH_ASYNC:
+            op.base = CLI_RT_FETCH;
             op.asynchronous = true;
             break;
-        case 47:
-            op.base = 26;
+        case CLI_RT_OPEN_ASYNC:
+            op.base = CLI_RT_OPEN;
             op.asynchronous = true;
             break;
-        case 48:
-            op.base = 42;
+        case CLI_RT_CALL_ASYNC:
+            op.base = CLI_RT_CALL;
             op.asynchronous = true;
             break;
-        case 50:
-            op.base = 22;
+        case CLI_RT_DESCRIBE_ASYNC:
+            op.base = CLI_RT_DESCRIBE;
             op.asynchronous = true;
             break;
-        case 51:
-            op.base = 27;
+        case CLI_RT_PREPARE_ASYNC:
+            op.base = CLI_RT_PREPARE;
             op.asynchronous = true;
             break;
-        case 30:
-            op.base = 38;
+        case CLI_RT_COMPOUND_ATOMIC:
+            op.base = CLI_RT_COMPOUND;
             op.atomic = true;
             break;
-        case 49:
-            op.base = 38;
+        case CLI_RT_COMPOUND_ATOMIC_ASYNC:
+            op.base = CLI_RT_COMPOUND;
             op.atomic = true;
             op.asynchronous = true;
             break;
-        case 38: op.base = 38; break;
-        case 58:
-            op.base = 38;
+        case CLI_RT_COMPOUND: op.base = CLI_RT_COMPOUND; break;
+        case CLI_RT_COMPOUND_ASYNC:
+            op.base = CLI_RT_COMPOUND;
             op.asynchronous = true;
             break;
-        case 60:
-            op.base = 38;
+        case CLI_RT_COMPOUND_ARRAY:
+            op.base = CLI_RT_COMPOUND;
             op.array_input = true;
             break;
-        case 62:
-            op.base = 38;
+        case CLI_RT_COMPOUND_ARRAY_ASYNC:
+            op.base = CLI_RT_COMPOUND;
             op.array_input = true;
             op.asynchronous = true;
             break;
-        case 65:
-            op.base = 26;
+        case CLI_RT_REOPEN:
+            op.base = CLI_RT_OPEN;
             op.reopen = true;
             break;
-        case 66:
-            op.base = 26;
+        case CLI_RT_REOPEN_ASYNC:
+            op.base = CLI_RT_OPEN;
             op.reopen = true;
             op.asynchronous = true;
             break;
-        case 67:
-            op.base = 26;
+        case CLI_RT_REOPEN_ASYNC_ALT:
+            op.base = CLI_RT_OPEN;
             op.reopen = true;
             op.asynchronous = true;
             op.alternate = true;
             break;
-        case 68:
-            op.base = 26;
+        case CLI_RT_REOPEN_ALT:
+            op.base = CLI_RT_OPEN;
             op.reopen = true;
             op.alternate = true;
             break;
@@ -242,15 +242,14 @@ void loseLink(RtBackend* backend, uint32_t link) {
 // Coordinated connections (connect type 2) need a sync point manager, which
 // this runtime does not have: a CONNECT that would open a link under them is
 // refused with reason 6 in the first token.
-constexpr int32_t kSqlcodeSyncpointRefused = -30090;
-
 void openLink(RtBackend* backend, const rt_request& r, const ContextPtr& ctx, SQLCA* out) {
     if (clientSetting(RT_SETTING_CONNECT_TYPE) == 2) {
-        setOutcome(out, kSqlcodeSyncpointRefused, "25000", "6");
+        setOutcome(out, RT_SQLCODE_SYNCPOINT_REFUSED, "25000", "6");
         return;
     }
     const rt_call_list* list = r.list(r.input_list != 0 ? r.input_list : CLI_LIST_INPUT);
-    const bool with_user = r.section == 2 || r.section == 5;
+    const bool with_user =
+        r.section == CLI_RT_CONNECT_EXCLUSIVE_USER || r.section == CLI_RT_CONNECT_SHARE_USER;
     const size_t needed = with_user ? 3 : 1;
     if (list == nullptr || !list->has_host_vars || list->vars.size() < needed) {
         setOutcome(out, RT_SQLCODE_SEQUENCE_ERROR, "58004", "CONNECT without its host variables");
@@ -259,7 +258,8 @@ void openLink(RtBackend* backend, const rt_request& r, const ContextPtr& ctx, SQ
     rt_connect_request c;
     c.context = ctx->id;
     c.function = r.section;
-    c.exclusive = r.section == 1 || r.section == 2;
+    c.exclusive =
+        r.section == CLI_RT_CONNECT_EXCLUSIVE || r.section == CLI_RT_CONNECT_EXCLUSIVE_USER;
     c.alias = hostVarText(list->vars[0]);
     if (with_user) {
         c.user = hostVarText(list->vars[1]);
@@ -294,7 +294,7 @@ void closeCurrentLink(RtBackend* backend, const rt_request& r, SQLCA* out) {
 // SET CONNECTION and RELEASE name a link by its alias (host variable 1 of
 // list 2); the latest link opened under that alias is taken.
 void connectionControl(RtBackend* backend, const rt_request& r, const ContextPtr& ctx, SQLCA* out) {
-    if (r.section != 29 && r.section != 23) {
+    if (r.section != CLI_RT_CONN_SET && r.section != CLI_RT_CONN_RELEASE) {
         backend->connection(r, out);
         return;
     }
@@ -314,7 +314,7 @@ void connectionControl(RtBackend* backend, const rt_request& r, const ContextPtr
                 lost = entry.second.lost;
             }
         }
-        if (found != 0 && r.section == 29) {
+        if (found != 0 && r.section == CLI_RT_CONN_SET) {
             ctx->current_link = found;
             return;
         }
@@ -331,9 +331,9 @@ void connectionControl(RtBackend* backend, const rt_request& r, const ContextPtr
 void route(RtBackend* backend, rt_request& r, const Operation& op, const ContextPtr& ctx,
            LinkStatus status, std::vector<rt_diag_header>& diags, SQLCA* out) {
     switch (op.base) {
-        case 29:
+        case CLI_RT_CONNECT:
             switch (r.section) {
-                case 0:
+                case CLI_RT_CONNECT_INFO:
                     // Without a current link the backend answers for the
                     // instance's default database, opening nothing.
                     if (linkStatus(r.link) == LINK_NONE) {
@@ -342,28 +342,28 @@ void route(RtBackend* backend, rt_request& r, const Operation& op, const Context
                         backend->connectInfo(r.context, r.link, out);
                     }
                     return;
-                case 3: closeCurrentLink(backend, r, out); return;
-                case 1:
-                case 2:
-                case 4:
-                case 5: openLink(backend, r, ctx, out); return;
+                case CLI_RT_CONNECT_RESET: closeCurrentLink(backend, r, out); return;
+                case CLI_RT_CONNECT_EXCLUSIVE:
+                case CLI_RT_CONNECT_EXCLUSIVE_USER:
+                case CLI_RT_CONNECT_SHARE:
+                case CLI_RT_CONNECT_SHARE_USER: openLink(backend, r, ctx, out); return;
                 default:
                     setOutcome(out, RT_SQLCODE_SEQUENCE_ERROR, "58004", "unknown connect function");
                     return;
             }
-        case 40: connectionControl(backend, r, ctx, out); return;
+        case CLI_RT_CONNECTION: connectionControl(backend, r, ctx, out); return;
         default: break;
     }
     if (!requireLink(status, out)) return;
     switch (op.base) {
-        case 20: backend->close(r, out); break;
-        case 21: backend->commit(r, out); break;
-        case 22: backend->describe(r, out); break;
-        case 23: backend->executeImmediate(r, out); break;
-        case 24: backend->execute(r, out); break;
-        case 25: backend->fetch(r, out); break;
-        case 26: backend->open(r, out); break;
-        case 27:
+        case CLI_RT_CLOSE: backend->close(r, out); break;
+        case CLI_RT_COMMIT: backend->commit(r, out); break;
+        case CLI_RT_DESCRIBE: backend->describe(r, out); break;
+        case CLI_RT_EXECUTE_IMMEDIATE: backend->executeImmediate(r, out); break;
+        case CLI_RT_EXECUTE: backend->execute(r, out); break;
+        case CLI_RT_FETCH: backend->fetch(r, out); break;
+        case CLI_RT_OPEN: backend->open(r, out); break;
+        case CLI_RT_PREPARE:
             backend->prepare(r, out);
             if (out->sqlcode >= 0) {
                 const rt_call_list* list = r.list(r.output_list);
@@ -371,10 +371,10 @@ void route(RtBackend* backend, rt_request& r, const Operation& op, const Context
                               list != nullptr && list->has_sqlda ? list->sqlda : nullptr);
             }
             break;
-        case 28: backend->rollback(r, out); break;
-        case 37: backend->freeLocator(r, out); break;
-        case 38: backend->compound(r, &diags, out); break;
-        case 42: backend->call(r, out); break;
+        case CLI_RT_ROLLBACK: backend->rollback(r, out); break;
+        case CLI_RT_FREE_LOCATOR: backend->freeLocator(r, out); break;
+        case CLI_RT_COMPOUND: backend->compound(r, &diags, out); break;
+        case CLI_RT_CALL: backend->call(r, out); break;
         default: setOutcome(out, RT_SQLCODE_SEQUENCE_ERROR, "58004", "unknown call type"); break;
     }
 }
@@ -473,7 +473,8 @@ int dispatchCall(rt_request& r, bool has_text, const std::string& sequence_error
                 was_injected = true;
             }
         }
-        ctx->backend_async.store(out->sqlcode == 16, std::memory_order_relaxed);
+        ctx->backend_async.store(out->sqlcode == RT_SQLCODE_STILL_EXECUTING,
+                                 std::memory_order_relaxed);
         ctx->request_active.store(false, std::memory_order_release);
         ctx->interrupt_requested.store(false, std::memory_order_relaxed);
     }

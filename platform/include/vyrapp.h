@@ -199,6 +199,20 @@ typedef struct rt_client_setting {
 #define RT_SQLCODE_DIR_FILE_ERROR (-1039)      // directory file unreadable (58031)
 #define RT_SQLCODE_CONNECTION_UNKNOWN (-843)   // SET CONNECTION / RELEASE of no link (08003)
 #define RT_SQLCODE_INTERRUPTED (-952)          // request interrupted (57014)
+#define RT_SQLCODE_SYNCPOINT_REFUSED (-30090)  // CONNECT under coordinated connections (25000)
+
+// sqlcodes of the server's outcomes that the caller acts on.
+#define RT_SQLCODE_STILL_EXECUTING 16         // an asynchronous request goes on; call again
+#define RT_SQLCODE_NOT_FOUND 100              // no (more) rows (02000)
+#define RT_SQLCODE_PACKAGE_REBOUND 25         // bind replaced a package of that token (01000)
+#define RT_SQLCODE_CURSOR_NOT_OPEN (-501)     // FETCH or CLOSE of a closed cursor (24501)
+#define RT_SQLCODE_CURSOR_OPEN (-502)         // OPEN of an open cursor (24502)
+#define RT_SQLCODE_NOT_PREPARED (-514)        // the section holds no prepared statement (26501)
+#define RT_SQLCODE_HOST_VAR_INVALID (-804)    // a host variable or SQLDA is unusable (07002)
+#define RT_SQLCODE_PACKAGE_NOT_FOUND (-805)   // the package is not bound (51002)
+#define RT_SQLCODE_TOKEN_MISMATCH (-818)      // the package has another token (51003)
+#define RT_SQLCODE_LOCK_TIMEOUT (-911)        // lock time-out; the work was rolled back (40001)
+#define RT_SQLCODE_ARRAY_ROWS_FAILED (-1339)  // rows of an array request failed (56091)
 
 // ---------------------------------------------------------------------------
 // Runtime call sequence.
@@ -206,6 +220,53 @@ typedef struct rt_client_setting {
 #define CLI_LIST_SQLDA 1
 #define CLI_LIST_INPUT 2
 #define CLI_LIST_OUTPUT 3
+
+// Call types: the first argument of rtCall. The second is a section number
+// unless said otherwise.
+#define CLI_RT_CLOSE 20
+#define CLI_RT_COMMIT 21  // section 0
+#define CLI_RT_DESCRIBE 22
+#define CLI_RT_EXECUTE_IMMEDIATE 23  // text of rtSetStatementText
+#define CLI_RT_EXECUTE 24            // also every compound sub-statement
+#define CLI_RT_FETCH 25
+#define CLI_RT_OPEN 26
+#define CLI_RT_PREPARE 27
+#define CLI_RT_ROLLBACK 28         // section 0
+#define CLI_RT_CONNECT 29          // the second argument is a CLI_RT_CONNECT_ function
+#define CLI_RT_COMPOUND_ATOMIC 30  // ends an atomic compound request
+#define CLI_RT_FREE_LOCATOR 37     // section 0
+#define CLI_RT_COMPOUND 38         // ends a non-atomic compound request
+#define CLI_RT_CONNECTION 40       // the second argument is a CLI_RT_CONN_ function
+#define CLI_RT_CLOSE_ALT 41        // CLOSE, alternate form
+#define CLI_RT_CALL 42             // CALL of a stored procedure
+#define CLI_RT_EXECUTE_IMMEDIATE_ASYNC 44
+#define CLI_RT_EXECUTE_ASYNC 45
+#define CLI_RT_FETCH_ASYNC 46
+#define CLI_RT_OPEN_ASYNC 47
+#define CLI_RT_CALL_ASYNC 48
+#define CLI_RT_COMPOUND_ATOMIC_ASYNC 49
+#define CLI_RT_DESCRIBE_ASYNC 50
+#define CLI_RT_PREPARE_ASYNC 51
+#define CLI_RT_COMPOUND_ASYNC 58
+#define CLI_RT_COMPOUND_ARRAY 60  // non-atomic compound with array input
+#define CLI_RT_COMPOUND_ARRAY_ASYNC 62
+#define CLI_RT_REOPEN 65  // OPEN of a cursor the caller still marks open
+#define CLI_RT_REOPEN_ASYNC 66
+#define CLI_RT_REOPEN_ASYNC_ALT 67
+#define CLI_RT_REOPEN_ALT 68
+
+// Connect functions of CLI_RT_CONNECT (host variables in list 2: alias, and
+// for the forms with a user also user and password).
+#define CLI_RT_CONNECT_INFO 0  // no alias: the facts of the current link
+#define CLI_RT_CONNECT_EXCLUSIVE 1
+#define CLI_RT_CONNECT_EXCLUSIVE_USER 2
+#define CLI_RT_CONNECT_RESET 3  // ends the current link, rolling back its work
+#define CLI_RT_CONNECT_SHARE 4
+#define CLI_RT_CONNECT_SHARE_USER 5
+
+// Sub-functions of CLI_RT_CONNECTION (the alias in list 2).
+#define CLI_RT_CONN_SET 29      // SET CONNECTION
+#define CLI_RT_CONN_RELEASE 23  // RELEASE
 
 // One call, per calling thread: rtStartCall, then the lists (rtAllocHostVars
 // directly followed by rtSetHostVars; rtUseSqlda), the text, the compound

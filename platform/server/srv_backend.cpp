@@ -379,7 +379,7 @@ void ServerBackend::compound(const rt_request& req, std::vector<rt_diag_header>*
         for (const RowDiagnostic& d : rows) diagnostics->push_back(diagnosticRecord(d));
     };
     if (link.asyncOutstanding()) {
-        if (link.pollAsync(sqlca) != 16 && rec->async_compound) {
+        if (link.pollAsync(sqlca) != RT_SQLCODE_STILL_EXECUTING && rec->async_compound) {
             rec->async_compound = false;
             deliver(rec->async_diagnostics);
             rec->async_diagnostics.clear();

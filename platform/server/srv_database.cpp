@@ -218,7 +218,7 @@ int bindPackage(const std::string& db_file, const PackageDef& pkg, SQLCA* ca) {
         sqlcaFromSqlite(ca, db, rc, {});
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     } else if (rebind) {
-        sqlcaSet(ca, 25, "01000", {pkg.creator + "." + pkg.name});
+        sqlcaSet(ca, RT_SQLCODE_PACKAGE_REBOUND, "01000", {pkg.creator + "." + pkg.name});
     }
     sqlite3_close(db);
     return ca->sqlcode;

@@ -98,7 +98,7 @@ Link* Link::open(const rt_db_dir_record& entry, const std::string& user,
     std::unique_ptr<Link> link(new (std::nothrow) Link());
     if (!link) {
         ::close(fd);
-        sqlcaSet(ca, -10003, "57011", {});
+        sqlcaSet(ca, RT_SQLCODE_NO_MEMORY, "57011", {});
         return nullptr;
     }
     link->lock_fd_ = fd;
@@ -243,8 +243,8 @@ Link::PackageState* Link::checkedPackage(const cli_program_id& pgm, SQLCA* ca) {
     PackageState* p = package(pgm);
     if (p->bound && std::memcmp(p->def.token.data(), pgm.token, 8) == 0) return p;
     std::string name = trimField(pgm.creator, 8) + "." + trimField(pgm.package, 8);
-    if (!p->bound) sqlcaSet(ca, -805, "51002", {name});
-    else sqlcaSet(ca, -818, "51003", {name});
+    if (!p->bound) sqlcaSet(ca, RT_SQLCODE_PACKAGE_NOT_FOUND, "51002", {name});
+    else sqlcaSet(ca, RT_SQLCODE_TOKEN_MISMATCH, "51003", {name});
     return nullptr;
 }
 
@@ -632,7 +632,7 @@ int Link::prepare(const cli_program_id& pgm, uint16_t number, const char* text, 
     if (pkg == nullptr) return ca->sqlcode;
     Section* s = section(pkg, number, true);
     if (!s) {
-        sqlcaSet(ca, -514, "26501", {std::to_string(number)});
+        sqlcaSet(ca, RT_SQLCODE_NOT_PREPARED, "26501", {std::to_string(number)});
         return ca->sqlcode;
     }
     if (s->open) {
@@ -747,7 +747,7 @@ int Link::open(const cli_program_id& pgm, uint16_t number, cli_sqlda* in, bool r
     if (pkg == nullptr) return ca->sqlcode;
     Section* s = section(pkg, number, false);
     if (!s || !s->prepared) {
-        sqlcaSet(ca, -514, "26501", {"SQLCUR" + std::to_string(number)});
+        sqlcaSet(ca, RT_SQLCODE_NOT_PREPARED, "26501", {"SQLCUR" + std::to_string(number)});
         return ca->sqlcode;
     }
     if (!s->stmt || s->visible == 0) {
@@ -756,7 +756,7 @@ int Link::open(const cli_program_id& pgm, uint16_t number, cli_sqlda* in, bool r
     }
     if (s->open) {
         if (!reopen) {
-            sqlcaSet(ca, -502, "24502", {});
+            sqlcaSet(ca, RT_SQLCODE_CURSOR_OPEN, "24502", {});
             return ca->sqlcode;
         }
         sqlite3_reset(s->stmt);
@@ -781,11 +781,11 @@ int Link::fetch(const cli_program_id& pgm, uint16_t number, cli_sqlda* out, SQLC
     if (pkg == nullptr) return ca->sqlcode;
     Section* s = section(pkg, number, false);
     if (!s || !s->open) {
-        sqlcaSet(ca, -501, "24501", {});
+        sqlcaSet(ca, RT_SQLCODE_CURSOR_NOT_OPEN, "24501", {});
         return ca->sqlcode;
     }
     if (s->at_end) {
-        sqlcaSet(ca, 100, "02000", {});
+        sqlcaSet(ca, RT_SQLCODE_NOT_FOUND, "02000", {});
         return 100;
     }
     int rc = sqlite3_step(s->stmt);
@@ -802,12 +802,12 @@ int Link::fetch(const cli_program_id& pgm, uint16_t number, cli_sqlda* out, SQLC
     if (rc == SQLITE_DONE) {
         s->at_end = true;
         s->positioned = false;
-        sqlcaSet(ca, 100, "02000", {});
+        sqlcaSet(ca, RT_SQLCODE_NOT_FOUND, "02000", {});
         return 100;
     }
     s->positioned = false;
     stepFailed(rc, ca, {});
-    if (ca->sqlcode == -952 || (rc & 0xff) == SQLITE_BUSY) {
+    if (ca->sqlcode == RT_SQLCODE_INTERRUPTED || (rc & 0xff) == SQLITE_BUSY) {
         // the cursor cannot go on after an interrupt
         if (s->open) {
             sqlite3_reset(s->stmt);
@@ -823,7 +823,7 @@ int Link::close(const cli_program_id& pgm, uint16_t number, SQLCA* ca) {
     if (pkg == nullptr) return ca->sqlcode;
     Section* s = section(pkg, number, false);
     if (!s || !s->open) {
-        sqlcaSet(ca, -501, "24501", {});
+        sqlcaSet(ca, RT_SQLCODE_CURSOR_NOT_OPEN, "24501", {});
         return ca->sqlcode;
     }
     sqlite3_reset(s->stmt);
@@ -883,7 +883,7 @@ int Link::runStatement(Section& s, cli_sqlda* in, SQLCA* ca) {
         int64_t rows = sqlite3_changes64(db_);
         ca->sqlerrd[2] = static_cast<int32_t>(rows > INT32_MAX ? INT32_MAX : rows);
         if (rows == 0 && (tr.kind == StmtKind::Insert || tr.searched))
-            sqlcaSet(ca, 100, "02000", {});
+            sqlcaSet(ca, RT_SQLCODE_NOT_FOUND, "02000", {});
     }
     return ca->sqlcode;
 }
@@ -1044,7 +1044,7 @@ int Link::compound(const cli_program_id& pgm, const std::vector<CompoundEntry>& 
             total += one.sqlerrd[2];
             continue;
         }
-        if (one.sqlcode == -911 || one.sqlcode == -952) {
+        if (one.sqlcode == RT_SQLCODE_LOCK_TIMEOUT || one.sqlcode == RT_SQLCODE_INTERRUPTED) {
             *ca = one;
             return ca->sqlcode;
         }  // the whole request ends
@@ -1067,8 +1067,9 @@ int Link::compound(const cli_program_id& pgm, const std::vector<CompoundEntry>& 
     }
     if (atomic) sqlite3_exec(db_, "RELEASE vyr_compound", nullptr, nullptr, nullptr);
     ca->sqlerrd[2] = static_cast<int32_t>(total > INT32_MAX ? INT32_MAX : total);
-    if (failures > 0) sqlcaSet(ca, -1339, "56091", {std::to_string(failures)});
-    else if (total == 0) sqlcaSet(ca, 100, "02000", {});
+    if (failures > 0)
+        sqlcaSet(ca, RT_SQLCODE_ARRAY_ROWS_FAILED, "56091", {std::to_string(failures)});
+    else if (total == 0) sqlcaSet(ca, RT_SQLCODE_NOT_FOUND, "02000", {});
     return ca->sqlcode;
 }
 
@@ -1092,12 +1093,12 @@ int Link::startAsync(std::function<int(SQLCA*)> work, SQLCA* ca) {
     } catch (...) {
         async_active_ = false;
         stamp(ca);
-        sqlcaSet(ca, -10003, "57011", {});
+        sqlcaSet(ca, RT_SQLCODE_NO_MEMORY, "57011", {});
         return ca->sqlcode;
     }
     stamp(ca);
-    ca->sqlcode = 16;
-    return 16;
+    ca->sqlcode = RT_SQLCODE_STILL_EXECUTING;
+    return RT_SQLCODE_STILL_EXECUTING;
 }
 
 int Link::pollAsync(SQLCA* ca) {
@@ -1109,8 +1110,8 @@ int Link::pollAsync(SQLCA* ca) {
     }
     if (!async_done_) {
         stamp(ca);
-        ca->sqlcode = 16;
-        return 16;
+        ca->sqlcode = RT_SQLCODE_STILL_EXECUTING;
+        return RT_SQLCODE_STILL_EXECUTING;
     }
     async_thread_.join();
     {

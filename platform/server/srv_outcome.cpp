@@ -94,9 +94,9 @@ void sqlcaFromMessage(SQLCA* ca, int rc, const std::string& msg, const ErrorCont
     }
     switch (primary) {
         case SQLITE_BUSY:
-        case SQLITE_LOCKED: sqlcaSet(ca, -911, "40001", {"68"}); return;
-        case SQLITE_INTERRUPT: sqlcaSet(ca, -952, "57014", {}); return;
-        case SQLITE_NOMEM: sqlcaSet(ca, -10003, "57011", {}); return;
+        case SQLITE_LOCKED: sqlcaSet(ca, RT_SQLCODE_LOCK_TIMEOUT, "40001", {"68"}); return;
+        case SQLITE_INTERRUPT: sqlcaSet(ca, RT_SQLCODE_INTERRUPTED, "57014", {}); return;
+        case SQLITE_NOMEM: sqlcaSet(ca, RT_SQLCODE_NO_MEMORY, "57011", {}); return;
         case SQLITE_FULL: sqlcaSet(ca, -968, "57011", {}); return;
         case SQLITE_READONLY: sqlcaSet(ca, -817, "25000", {}); return;
         case SQLITE_CORRUPT:

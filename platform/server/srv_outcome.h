@@ -8,7 +8,7 @@
 
 #include <sqlite3.h>
 
-#include "vyrsys.h"
+#include "vyrapp.h"
 
 namespace vyrsrv {
 

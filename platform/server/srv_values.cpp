@@ -166,7 +166,7 @@ bool bindSqlvar(sqlite3_stmt* st, const cli_sqlda* da, int index, LocatorTable& 
         return true;
     }
     const char* data = static_cast<const char*>(v.sqldata);
-    if (!data) return setError(ca, -804, "07002", std::to_string(p));
+    if (!data) return setError(ca, RT_SQLCODE_HOST_VAR_INVALID, "07002", std::to_string(p));
     uint16_t len = static_cast<uint16_t>(v.sqllen);
     std::string norm;
     switch (type) {
@@ -260,7 +260,7 @@ bool bindSqlvar(sqlite3_stmt* st, const cli_sqlda* da, int index, LocatorTable& 
         case SQLDA_CLOB:
         case SQLDA_DBCLOB: {
             if (da->sqldaid[6] != '2' || da->sqln < 2 * da->sqld)
-                return setError(ca, -804, "07002", std::to_string(p));
+                return setError(ca, RT_SQLCODE_HOST_VAR_INVALID, "07002", std::to_string(p));
             const cli_sqlvar_ext* ext =
                 reinterpret_cast<const cli_sqlvar_ext*>(&da->sqlvar[da->sqld + index]);
             uint32_t n = ext->data_length ? *ext->data_length : ext->length;
@@ -307,7 +307,7 @@ bool bindSqlvar(sqlite3_stmt* st, const cli_sqlda* da, int index, LocatorTable& 
                                   SQLITE_TRANSIENT);
             return true;
         }
-        default: return setError(ca, -804, "07002", std::to_string(p));
+        default: return setError(ca, RT_SQLCODE_HOST_VAR_INVALID, "07002", std::to_string(p));
     }
 }
 
@@ -372,7 +372,7 @@ bool storeColumn(sqlite3_stmt* st, int col, const DeclType& decl, cli_sqlda* da,
     }
     if (ind) *ind = 0;
     char* data = static_cast<char*>(v.sqldata);
-    if (!data) return setError(ca, -804, "07002", std::to_string(index + 1));
+    if (!data) return setError(ca, RT_SQLCODE_HOST_VAR_INVALID, "07002", std::to_string(index + 1));
     uint16_t len = static_cast<uint16_t>(v.sqllen);
     auto truncated = [&](size_t full) {
         sqlcaWarn(ca, 1);
@@ -433,7 +433,8 @@ bool storeColumn(sqlite3_stmt* st, int col, const DeclType& decl, cli_sqlda* da,
         case SQLDA_DECIMAL: {
             int prec = len & 0xff, scale = len >> 8;
             if (prec < 1 || prec > 31 || scale > prec)
-                return setError(ca, -804, "07002", std::to_string(index + 1));
+                return setError(ca, RT_SQLCODE_HOST_VAR_INVALID, "07002",
+                                std::to_string(index + 1));
             if (ctype == SQLITE_TEXT || ctype == SQLITE_INTEGER) {
                 // plain text and integers pack without building a Decimal
                 char digits[24];
@@ -557,7 +558,8 @@ bool storeColumn(sqlite3_stmt* st, int col, const DeclType& decl, cli_sqlda* da,
         case SQLDA_CLOB:
         case SQLDA_DBCLOB: {
             if (da->sqldaid[6] != '2' || da->sqln < 2 * da->sqld)
-                return setError(ca, -804, "07002", std::to_string(index + 1));
+                return setError(ca, RT_SQLCODE_HOST_VAR_INVALID, "07002",
+                                std::to_string(index + 1));
             cli_sqlvar_ext* ext = reinterpret_cast<cli_sqlvar_ext*>(&da->sqlvar[da->sqld + index]);
             size_t unit = type == SQLDA_DBCLOB ? 2 : 1;
             size_t cap = static_cast<size_t>(ext->length) * unit;
@@ -592,7 +594,8 @@ bool storeColumn(sqlite3_stmt* st, int col, const DeclType& decl, cli_sqlda* da,
             std::memcpy(data + 4, &dl, 4);
             return true;
         }
-        default: return setError(ca, -804, "07002", std::to_string(index + 1));
+        default:
+            return setError(ca, RT_SQLCODE_HOST_VAR_INVALID, "07002", std::to_string(index + 1));
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/password_wipe.h"
 #include "base/svc_trace.h"
+#include "base/type_codes.h"
 #include "server/runtime_calls.h"
 
 const cli_dyn_module cli_dyn_modules[5] = {
@@ -298,30 +299,30 @@ int32_t CLI_dynCloseNC(uint16_t section, SQLCA* sqlca) {
 int32_t CLI_dynConnect(uint16_t form, const char* alias, const char* user, const char* password,
                        SQLCA* sqlca) {
     CLI_traceEntry(CLI_TRC_MODULE, kTraceConnect);
-    uint16_t function = 0;
+    uint16_t function = CLI_RT_CONNECT_INFO;
     uint16_t statement = 0;
     bool with_user = false;
     switch (form) {
-        case CLI_CONNECT_FORM_RESET: function = 3; break;
+        case CLI_CONNECT_FORM_RESET: function = CLI_RT_CONNECT_RESET; break;
         case CLI_CONNECT_FORM_SHARE:
-            function = 4;
+            function = CLI_RT_CONNECT_SHARE;
             statement = 2;
             break;
         case CLI_CONNECT_FORM_SHARE_USER:
-            function = 5;
+            function = CLI_RT_CONNECT_SHARE_USER;
             statement = 5;
             with_user = true;
             break;
         case CLI_CONNECT_FORM_EXCLUSIVE:
-            function = 1;
+            function = CLI_RT_CONNECT_EXCLUSIVE;
             statement = 3;
             break;
         case CLI_CONNECT_FORM_EXCLUSIVE_USER:
-            function = 2;
+            function = CLI_RT_CONNECT_EXCLUSIVE_USER;
             statement = 6;
             with_user = true;
             break;
-        default: function = 0; break;  // CLI_CONNECT_FORM_CURRENT
+        default: break;  // CLI_CONNECT_FORM_CURRENT
     }
     char alias_buf[19];
     char user_buf[9];
@@ -340,10 +341,10 @@ int32_t CLI_dynConnect(uint16_t form, const char* alias, const char* user, const
         rt_host_var vars[3];
         uint16_t count = 0;
         if (statement != 0) {
-            vars[count++] = CLI_hostVar(460, sizeof alias_buf, alias_buf);
+            vars[count++] = CLI_hostVar(CLI_SQLDA_CSTRING, sizeof alias_buf, alias_buf);
             if (with_user) {
-                vars[count++] = CLI_hostVar(460, sizeof user_buf, user_buf);
-                vars[count++] = CLI_hostVar(460, sizeof password_buf, password_buf);
+                vars[count++] = CLI_hostVar(CLI_SQLDA_CSTRING, sizeof user_buf, user_buf);
+                vars[count++] = CLI_hostVar(CLI_SQLDA_CSTRING, sizeof password_buf, password_buf);
             }
             rtAllocHostVars(CLI_LIST_INPUT, count, statement, 0);
             rtSetHostVars(CLI_LIST_INPUT, 0, count, vars, 0);

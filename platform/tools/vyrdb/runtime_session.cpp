@@ -13,6 +13,8 @@ namespace vyrdb {
 namespace {
 
 constexpr uint16_t kSection = 1;
+constexpr uint16_t kHostText = 460;          // NUL-terminated text
+constexpr uint16_t kNullableHostText = 461;  // the same with a null indicator
 constexpr uint16_t kMaxColumns = 255;
 constexpr uint16_t kValueBytes = 32000;  // each value fetched as text of at most this
 
@@ -86,16 +88,17 @@ int Session::connect(const std::string& alias, const std::string& user, const st
     u.push_back('\0');
     p.push_back('\0');
     rt_host_var vars[3] = {
-        {460, static_cast<uint32_t>(a.size()), a.data(), nullptr},
-        {460, static_cast<uint32_t>(u.size()), u.data(), nullptr},
-        {460, static_cast<uint32_t>(p.size()), p.data(), nullptr},
+        {kHostText, static_cast<uint32_t>(a.size()), a.data(), nullptr},
+        {kHostText, static_cast<uint32_t>(u.size()), u.data(), nullptr},
+        {kHostText, static_cast<uint32_t>(p.size()), p.data(), nullptr},
     };
     bool with_user = !user.empty();
     uint16_t count = with_user ? 3 : 1;
     rtStartCall(&program_, &info_, sqlca);
     rtAllocHostVars(CLI_LIST_INPUT, count, with_user ? 5 : 2, 0);
     rtSetHostVars(CLI_LIST_INPUT, 0, count, vars, 0);
-    int rc = rtCall(29, with_user ? 5 : 4, CLI_LIST_INPUT, 0, 0);
+    int rc = rtCall(CLI_RT_CONNECT, with_user ? CLI_RT_CONNECT_SHARE_USER : CLI_RT_CONNECT_SHARE,
+                    CLI_LIST_INPUT, 0, 0);
     rtStopCall(0);
     std::memset(p.data(), 0, p.size());
     return rc;
@@ -110,9 +113,11 @@ int Session::simple(uint16_t call_type, uint16_t section, cli_sqlda* sqlda, uint
     return rc;
 }
 
-int Session::reset(SQLCA* sqlca) { return simple(29, 3, nullptr, 0, 0, sqlca); }
-int Session::commit(SQLCA* sqlca) { return simple(21, 0, nullptr, 0, 0, sqlca); }
-int Session::rollback(SQLCA* sqlca) { return simple(28, 0, nullptr, 0, 0, sqlca); }
+int Session::reset(SQLCA* sqlca) {
+    return simple(CLI_RT_CONNECT, CLI_RT_CONNECT_RESET, nullptr, 0, 0, sqlca);
+}
+int Session::commit(SQLCA* sqlca) { return simple(CLI_RT_COMMIT, 0, nullptr, 0, 0, sqlca); }
+int Session::rollback(SQLCA* sqlca) { return simple(CLI_RT_ROLLBACK, 0, nullptr, 0, 0, sqlca); }
 
 int Session::bind(const std::string& path, SQLCA* sqlca) {
     return bindPackage(path.c_str(), nullptr, sqlca);
@@ -123,14 +128,14 @@ int Session::prepare(const std::string& sql, cli_sqlda* out, SQLCA* sqlca) {
         rtStartCall(&program_, &info_, sqlca);
         rtUseSqlda(CLI_LIST_SQLDA, out, 0);
         rtSetStatementText(0, sql.c_str(), 0);
-        int rc = rtCall(27, kSection, 0, CLI_LIST_SQLDA, 0);
+        int rc = rtCall(CLI_RT_PREPARE, kSection, 0, CLI_LIST_SQLDA, 0);
         rtStopCall(0);
-        if (rc != -805 || bound_once_) return rc;
+        if (rc != RT_SQLCODE_PACKAGE_NOT_FOUND || bound_once_) return rc;
         // the tool's package is not on this database yet: bind it, once
         bound_once_ = true;
         SQLCA bound;
         int b = bind(bind_file_, &bound);
-        if (b != 0 && b != 25) {
+        if (b != 0 && b != RT_SQLCODE_PACKAGE_REBOUND) {
             *sqlca = bound;
             return b;
         }
@@ -144,9 +149,9 @@ int Session::run(const std::string& sql, QueryResult* result, SQLCA* sqlca) {
     if (rc < 0) return rc;
     int n = described.get()->sqld;
     if (n <= 0) {
-        rc = simple(24, kSection, nullptr, 0, 0, sqlca);
+        rc = simple(CLI_RT_EXECUTE, kSection, nullptr, 0, 0, sqlca);
         if (rc >= 0) result->rows_affected = sqlca->sqlerrd[2];
-        return rc == 100 ? 0 : rc;
+        return rc == RT_SQLCODE_NOT_FOUND ? 0 : rc;
     }
     if (n > kMaxColumns) n = kMaxColumns;
     result->is_query = true;
@@ -162,17 +167,16 @@ int Session::run(const std::string& sql, QueryResult* result, SQLCA* sqlca) {
     output.get()->sqld = static_cast<int16_t>(n);
     for (int i = 0; i < n; ++i) {
         cli_sqlvar& v = output.get()->sqlvar[i];
-        v.sqltype = 461;
+        v.sqltype = kNullableHostText;
         v.sqllen = static_cast<int16_t>(kValueBytes + 1);
         v.sqldata = buffers[static_cast<size_t>(i)].data();
         v.sqlind = &indicators[static_cast<size_t>(i)];
     }
-    rc = simple(26, kSection, nullptr, 0, 0, sqlca);
+    rc = simple(CLI_RT_OPEN, kSection, nullptr, 0, 0, sqlca);
     if (rc < 0) return rc;
     for (;;) {
-        rc = simple(25, kSection, output.get(), 0, CLI_LIST_SQLDA, sqlca);
-        if (rc != 0 && rc != 100 && rc < 0) break;
-        if (rc == 100) break;
+        rc = simple(CLI_RT_FETCH, kSection, output.get(), 0, CLI_LIST_SQLDA, sqlca);
+        if (rc < 0 || rc == RT_SQLCODE_NOT_FOUND) break;
         std::vector<Cell> row(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
             if (indicators[static_cast<size_t>(i)] < 0) {
@@ -185,8 +189,8 @@ int Session::run(const std::string& sql, QueryResult* result, SQLCA* sqlca) {
         result->rows.push_back(std::move(row));
     }
     SQLCA closed;
-    simple(20, kSection, nullptr, 0, 0, &closed);
-    if (rc == 100) {
+    simple(CLI_RT_CLOSE, kSection, nullptr, 0, 0, &closed);
+    if (rc == RT_SQLCODE_NOT_FOUND) {
         osInitSqlca(sqlca);
         return 0;
     }
