@@ -99,8 +99,8 @@ int16_t CLI_autoBindPackages(cli_dbc* dbc, cli_diag_list* diag) {
         std::string path = directory + row->name;
         SQLCA local{};
         bindPackage(path.c_str(), CLI_BIND_OPTIONS, &local);
-        if (local.sqlcode != 0 && local.sqlcode != 25) {
-            CLI_mapSqlcode(&local, 0, 0, 0, nullptr, 0, diag);
+        if (local.sqlcode != 0 && local.sqlcode != RT_SQLCODE_PACKAGE_REBOUND) {
+            CLI_mapSqlcode(&local, CLI_CTX_ANY, 0, 0, nullptr, 0, diag);
             return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceBind, -1));
         }
     }

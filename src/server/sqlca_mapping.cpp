@@ -28,79 +28,79 @@ constexpr uint32_t kTraceCheck = 43;
     }
 
 const cli_sqlcode_entry cli_sqlcode_map[] = {
-    {-612, 1, -1, CLI_ERR_COLUMN_EXISTS},
-    {-405, 0, -1, CLI_ERR_OUT_OF_RANGE},
-    {802, 0, -1, CLI_ERR_OUT_OF_RANGE},
-    {605, 0, -1, CLI_ERR_INDEX_EXISTS},
-    {-601, 5, -1, CLI_ERR_INDEX_EXISTS},
-    {-601, 6, -1, CLI_ERR_TABLE_EXISTS},
-    {-601, 7, -1, CLI_ERR_TABLE_EXISTS},
-    {-161, 0, -1, CLI_ERR_CHECK_OPTION},
-    {-1001, 3, -1, CLI_ERR_BAD_DATABASE},
-    {-1046, 3, -1, CLI_ERR_AUTHORIZATION},
-    {-1003, 3, -1, CLI_ERR_AUTHORIZATION},
-    {-10002, 3, -1, CLI_ERR_AUTHORIZATION},
-    {-1403, 3, -1, CLI_ERR_CONN_REJECTED},
-    {-1060, 3, -1, CLI_ERR_CONN_REJECTED},
-    {-1092, 3, -1, CLI_ERR_CONN_REJECTED},
+    {-612, CLI_STMT_ALTER, SQL_ERROR, CLI_ERR_COLUMN_EXISTS},
+    {-405, CLI_CTX_ANY, SQL_ERROR, CLI_ERR_OUT_OF_RANGE},
+    {802, CLI_CTX_ANY, SQL_ERROR, CLI_ERR_OUT_OF_RANGE},
+    {605, CLI_CTX_ANY, SQL_ERROR, CLI_ERR_INDEX_EXISTS},
+    {-601, CLI_STMT_CREATE_INDEX, SQL_ERROR, CLI_ERR_INDEX_EXISTS},
+    {-601, CLI_STMT_CREATE_TABLE, SQL_ERROR, CLI_ERR_TABLE_EXISTS},
+    {-601, CLI_STMT_CREATE_VIEW, SQL_ERROR, CLI_ERR_TABLE_EXISTS},
+    {-161, CLI_CTX_ANY, SQL_ERROR, CLI_ERR_CHECK_OPTION},
+    {-1001, CLI_CTX_CONNECT, SQL_ERROR, CLI_ERR_BAD_DATABASE},
+    {-1046, CLI_CTX_CONNECT, SQL_ERROR, CLI_ERR_AUTHORIZATION},
+    {-1003, CLI_CTX_CONNECT, SQL_ERROR, CLI_ERR_AUTHORIZATION},
+    {-10002, CLI_CTX_CONNECT, SQL_ERROR, CLI_ERR_AUTHORIZATION},
+    {-1403, CLI_CTX_CONNECT, SQL_ERROR, CLI_ERR_CONN_REJECTED},
+    {-1060, CLI_CTX_CONNECT, SQL_ERROR, CLI_ERR_CONN_REJECTED},
+    {-1092, CLI_CTX_CONNECT, SQL_ERROR, CLI_ERR_CONN_REJECTED},
     // Link failures by context: connect, disconnect, commit and rollback,
     // then anywhere else.
-    {-1336, 3, -1, CLI_ERR_CONNECT_FAILED},
-    {-1340, 3, -1, CLI_ERR_CONNECT_FAILED},
-    {-1337, 3, -1, CLI_ERR_CONNECT_FAILED},
-    {-1338, 3, -1, CLI_ERR_CONNECT_FAILED},
-    {-1013, 3, -1, CLI_ERR_CONNECT_FAILED},
-    CLI_LINK_FAMILY(3, -1, CLI_ERR_CONNECT_FAILED),
-    {-1032, 3, -1, CLI_ERR_CONNECT_FAILED},
-    {-1246, 0, -1, CLI_ERR_CONNECT_FAILED},
-    {-1060, 4, -1, CLI_ERR_DISCONNECT},
-    {-1402, 4, -1, CLI_ERR_DISCONNECT},
-    {-1013, 4, -1, CLI_ERR_DISCONNECT},
-    CLI_LINK_FAMILY(4, -1, CLI_ERR_DISCONNECT),
-    {-1032, 4, -1, CLI_ERR_DISCONNECT},
-    CLI_LINK_FAMILY(2, -1, CLI_ERR_CONN_FAILED_TXN),
-    {-984, 2, -1, CLI_ERR_CONN_FAILED_TXN},
-    CLI_LINK_FAMILY(17, -1, CLI_ERR_CONN_FAILED_TXN),
-    {-984, 17, -1, CLI_ERR_CONN_FAILED_TXN},
-    CLI_LINK_FAMILY(0, -1, CLI_ERR_COMM_LINK),
-    {-408, 0, -1, CLI_ERR_ASSIGNMENT},
-    {-204, 1, -1, CLI_ERR_TABLE_NOT_FOUND},
-    {-204, 5, -1, CLI_ERR_TABLE_NOT_FOUND},
-    {-204, 8, -1, CLI_ERR_TABLE_NOT_FOUND},
-    {-204, 9, -1, CLI_ERR_TABLE_NOT_FOUND},
-    {-204, 12, -1, CLI_ERR_TABLE_NOT_FOUND},
-    {-204, 13, -1, CLI_ERR_TABLE_NOT_FOUND},
-    {-204, 14, -1, CLI_ERR_TABLE_NOT_FOUND},
-    {-204, 15, -1, CLI_ERR_TABLE_NOT_FOUND},
-    {-204, 16, -1, CLI_ERR_TABLE_NOT_FOUND},
-    {-204, 18, -1, CLI_ERR_TABLE_NOT_FOUND},
-    {-204, 19, -1, CLI_ERR_TABLE_NOT_FOUND},
-    {-204, 20, -1, CLI_ERR_TABLE_NOT_FOUND},
-    {-204, 11, -1, CLI_ERR_INDEX_NOT_FOUND},
-    {-205, 0, -1, CLI_ERR_COLUMN_NOT_FOUND},
-    {-206, 0, -1, CLI_ERR_COLUMN_NOT_FOUND},
-    {-313, 0, -1, CLI_ERR_PARAM_COUNT},
-    {-1022, 0, -1, CLI_ERR_NO_MEMORY},
-    {-10003, 0, -1, CLI_ERR_NO_MEMORY},
-    {-1002, 0, -1, CLI_ERR_GENERAL},
-    {-1051, 0, -1, CLI_ERR_GENERAL},
-    {-1056, 0, -1, CLI_ERR_GENERAL},
-    {1057, 0, -1, CLI_ERR_GENERAL},
-    {-1039, 0, -1, CLI_ERR_GENERAL},
-    {-10004, 0, -1, CLI_ERR_GENERAL},
-    {-1042, 0, -1, CLI_ERR_GENERAL},
-    {-1058, 0, -1, CLI_ERR_GENERAL},
-    {-1059, 0, -1, CLI_ERR_GENERAL},
-    {1014, 0, -1, CLI_ERR_GENERAL},
-    {-117, 0, -1, CLI_ERR_INSERT_LIST},
-    {-158, 0, -1, CLI_ERR_DERIVED_LIST},
-    {-504, 0, -1, CLI_ERR_CURSOR_NAME},
-    {-952, 0, -1, CLI_ERR_TIMEOUT},
-    {236, 0, 0, CLI_ERR_NONE},
-    {237, 0, 0, CLI_ERR_NONE},
-    {238, 0, 0, CLI_ERR_NONE},
-    {239, 0, 0, CLI_ERR_NONE},
-    {0, 0, 0, 0},
+    {-1336, CLI_CTX_CONNECT, SQL_ERROR, CLI_ERR_CONNECT_FAILED},
+    {-1340, CLI_CTX_CONNECT, SQL_ERROR, CLI_ERR_CONNECT_FAILED},
+    {-1337, CLI_CTX_CONNECT, SQL_ERROR, CLI_ERR_CONNECT_FAILED},
+    {-1338, CLI_CTX_CONNECT, SQL_ERROR, CLI_ERR_CONNECT_FAILED},
+    {-1013, CLI_CTX_CONNECT, SQL_ERROR, CLI_ERR_CONNECT_FAILED},
+    CLI_LINK_FAMILY(CLI_CTX_CONNECT, SQL_ERROR, CLI_ERR_CONNECT_FAILED),
+    {-1032, CLI_CTX_CONNECT, SQL_ERROR, CLI_ERR_CONNECT_FAILED},
+    {-1246, CLI_CTX_ANY, SQL_ERROR, CLI_ERR_CONNECT_FAILED},
+    {-1060, CLI_CTX_DISCONNECT, SQL_ERROR, CLI_ERR_DISCONNECT},
+    {-1402, CLI_CTX_DISCONNECT, SQL_ERROR, CLI_ERR_DISCONNECT},
+    {-1013, CLI_CTX_DISCONNECT, SQL_ERROR, CLI_ERR_DISCONNECT},
+    CLI_LINK_FAMILY(CLI_CTX_DISCONNECT, SQL_ERROR, CLI_ERR_DISCONNECT),
+    {-1032, CLI_CTX_DISCONNECT, SQL_ERROR, CLI_ERR_DISCONNECT},
+    CLI_LINK_FAMILY(CLI_CTX_COMMIT, SQL_ERROR, CLI_ERR_CONN_FAILED_TXN),
+    {-984, CLI_CTX_COMMIT, SQL_ERROR, CLI_ERR_CONN_FAILED_TXN},
+    CLI_LINK_FAMILY(CLI_CTX_ROLLBACK, SQL_ERROR, CLI_ERR_CONN_FAILED_TXN),
+    {-984, CLI_CTX_ROLLBACK, SQL_ERROR, CLI_ERR_CONN_FAILED_TXN},
+    CLI_LINK_FAMILY(CLI_CTX_ANY, SQL_ERROR, CLI_ERR_COMM_LINK),
+    {-408, CLI_CTX_ANY, SQL_ERROR, CLI_ERR_ASSIGNMENT},
+    {-204, CLI_STMT_ALTER, SQL_ERROR, CLI_ERR_TABLE_NOT_FOUND},
+    {-204, CLI_STMT_CREATE_INDEX, SQL_ERROR, CLI_ERR_TABLE_NOT_FOUND},
+    {-204, CLI_STMT_DELETE, SQL_ERROR, CLI_ERR_TABLE_NOT_FOUND},
+    {-204, CLI_STMT_DELETE_POSITIONED, SQL_ERROR, CLI_ERR_TABLE_NOT_FOUND},
+    {-204, CLI_STMT_DROP_TABLE, SQL_ERROR, CLI_ERR_TABLE_NOT_FOUND},
+    {-204, CLI_STMT_DROP_VIEW, SQL_ERROR, CLI_ERR_TABLE_NOT_FOUND},
+    {-204, CLI_STMT_GRANT, SQL_ERROR, CLI_ERR_TABLE_NOT_FOUND},
+    {-204, CLI_STMT_INSERT, SQL_ERROR, CLI_ERR_TABLE_NOT_FOUND},
+    {-204, CLI_STMT_REVOKE, SQL_ERROR, CLI_ERR_TABLE_NOT_FOUND},
+    {-204, CLI_STMT_SELECT, SQL_ERROR, CLI_ERR_TABLE_NOT_FOUND},
+    {-204, CLI_STMT_UPDATE, SQL_ERROR, CLI_ERR_TABLE_NOT_FOUND},
+    {-204, CLI_STMT_UPDATE_POSITIONED, SQL_ERROR, CLI_ERR_TABLE_NOT_FOUND},
+    {-204, CLI_STMT_DROP_INDEX, SQL_ERROR, CLI_ERR_INDEX_NOT_FOUND},
+    {-205, CLI_CTX_ANY, SQL_ERROR, CLI_ERR_COLUMN_NOT_FOUND},
+    {-206, CLI_CTX_ANY, SQL_ERROR, CLI_ERR_COLUMN_NOT_FOUND},
+    {-313, CLI_CTX_ANY, SQL_ERROR, CLI_ERR_PARAM_COUNT},
+    {-1022, CLI_CTX_ANY, SQL_ERROR, CLI_ERR_NO_MEMORY},
+    {-10003, CLI_CTX_ANY, SQL_ERROR, CLI_ERR_NO_MEMORY},
+    {-1002, CLI_CTX_ANY, SQL_ERROR, CLI_ERR_GENERAL},
+    {-1051, CLI_CTX_ANY, SQL_ERROR, CLI_ERR_GENERAL},
+    {-1056, CLI_CTX_ANY, SQL_ERROR, CLI_ERR_GENERAL},
+    {1057, CLI_CTX_ANY, SQL_ERROR, CLI_ERR_GENERAL},
+    {-1039, CLI_CTX_ANY, SQL_ERROR, CLI_ERR_GENERAL},
+    {-10004, CLI_CTX_ANY, SQL_ERROR, CLI_ERR_GENERAL},
+    {-1042, CLI_CTX_ANY, SQL_ERROR, CLI_ERR_GENERAL},
+    {-1058, CLI_CTX_ANY, SQL_ERROR, CLI_ERR_GENERAL},
+    {-1059, CLI_CTX_ANY, SQL_ERROR, CLI_ERR_GENERAL},
+    {1014, CLI_CTX_ANY, SQL_ERROR, CLI_ERR_GENERAL},
+    {-117, CLI_CTX_ANY, SQL_ERROR, CLI_ERR_INSERT_LIST},
+    {-158, CLI_CTX_ANY, SQL_ERROR, CLI_ERR_DERIVED_LIST},
+    {-504, CLI_CTX_ANY, SQL_ERROR, CLI_ERR_CURSOR_NAME},
+    {-952, CLI_CTX_ANY, SQL_ERROR, CLI_ERR_TIMEOUT},
+    {236, CLI_CTX_ANY, SQL_SUCCESS, CLI_ERR_NONE},
+    {237, CLI_CTX_ANY, SQL_SUCCESS, CLI_ERR_NONE},
+    {238, CLI_CTX_ANY, SQL_SUCCESS, CLI_ERR_NONE},
+    {239, CLI_CTX_ANY, SQL_SUCCESS, CLI_ERR_NONE},
+    {0, CLI_CTX_ANY, SQL_SUCCESS, CLI_ERR_NONE},
 };
 
 namespace {
@@ -114,8 +114,7 @@ const cli_warning_state_entry cli_warning_state_map[] = {{"01504", 4, 513}};
 
 const cli_sqlcode_entry* findRow(int32_t code, int16_t context) {
     for (const cli_sqlcode_entry* row = cli_sqlcode_map; row->sqlcode != 0; ++row) {
-        if (row->sqlcode == code &&
-            (row->context == 0 || row->context == -1 || row->context == context))
+        if (row->sqlcode == code && (row->context == CLI_CTX_ANY || row->context == context))
             return row;
     }
     return nullptr;
@@ -178,7 +177,7 @@ int16_t CLI_mapSqlcode(SQLCA* sqlca, int16_t context, uint8_t cancel_flag, uint8
     const cli_sqlcode_entry* row = findRow(lookup, context);
     if (row != nullptr) {
         int16_t error = row->driver_error;
-        if (lookup == -952 && cancel_flag == 1) error = CLI_ERR_CANCELLED;
+        if (lookup == RT_SQLCODE_INTERRUPTED && cancel_flag == 1) error = CLI_ERR_CANCELLED;
         if (error != CLI_ERR_NONE) {
             char state[6] = {0};
             CLI_lookupSqlstate(error, state, 5);
@@ -223,7 +222,8 @@ void CLI_fixWarningSqlcode(SQLCA* sqlca) {
     if (sqlca->sqlcode != 965 || sqlca->sqlerrml <= 0) return;
     int32_t carried = 0;
     if (!CLI_firstSqlcaToken(sqlca, &carried)) return;
-    if (carried == 16 || carried == 464 || carried == 466) sqlca->sqlcode = carried;
+    if (carried == RT_SQLCODE_STILL_EXECUTING || carried == 464 || carried == 466)
+        sqlca->sqlcode = carried;
 }
 
 void CLI_handleSevereSqlcode(int32_t sqlcode, cli_dbc* dbc, SQLCA* sqlca, cli_diag_list* diag) {
@@ -231,10 +231,10 @@ void CLI_handleSevereSqlcode(int32_t sqlcode, cli_dbc* dbc, SQLCA* sqlca, cli_di
     switch (sqlcode) {
         case -30020:
         case -30080:
-        case -30081:
+        case RT_SQLCODE_LINK_LOST:
         case -1224:
-        case -1032:
-        case -1024:
+        case RT_SQLCODE_SERVER_UNAVAILABLE:
+        case RT_SQLCODE_NO_CONNECTION:
         case -1023:
         case -900:
             // A kept link (state 8) was given back to the connected count at
@@ -247,18 +247,27 @@ void CLI_handleSevereSqlcode(int32_t sqlcode, cli_dbc* dbc, SQLCA* sqlca, cli_di
                 dbc->state = CLI_DBC_LOST;
             }
             [[fallthrough]];
-        case -911:
+        case RT_SQLCODE_LOCK_TIMEOUT:
             dbc->uow_open = 0;
             dbc->driver_query_open = 0;
             CLI_resetConnStatements(dbc, 1, sqlca, diag);
             break;
-        case -805:
-        case -818:
+        case RT_SQLCODE_PACKAGE_NOT_FOUND:
+        case RT_SQLCODE_TOKEN_MISMATCH:
             if (dbc->env == nullptr || dbc->env->connect_type != 2) CLI_autoBindPackages(dbc, diag);
             break;
         case -208: dbc->sqlcode_208_seen = 1; break;
         default: break;
     }
+}
+
+bool CLI_retryAfterSevereSqlcode(cli_dbc* dbc, SQLCA* sqlca, cli_diag_list* diag) {
+    if (sqlca->sqlcode >= 0) return false;
+    CLI_handleSevereSqlcode(sqlca->sqlcode, dbc, sqlca, diag);
+    if (dbc->retry_after_bind == 0) return false;
+    dbc->retry_after_bind = 0;
+    if (diag != nullptr) CLI_clearDiagList(diag);
+    return true;
 }
 
 namespace {
@@ -329,7 +338,8 @@ int16_t CLI_resetConnStatements(cli_dbc* dbc, int16_t lost, SQLCA* sqlca, cli_di
 int16_t CLI_checkModuleResult(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) {
     CLI_traceEntry(CLI_TRC_WORKER, kTraceCheck);
     int32_t code = sqlca->sqlcode;
-    if (code == 100) return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceCheck, 100));
+    if (code == RT_SQLCODE_NOT_FOUND)
+        return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceCheck, SQL_NO_DATA_FOUND));
     if (code == 2) return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceCheck, 0));
     cli_dbc* dbc = stmt->dbc;
     if (code != 0) {

@@ -7,18 +7,22 @@
 #include <cstdint>
 
 #include "base/handle_blocks.h"
+#include "base/stmt_kinds.h"
 
-// Contexts beside the statement kinds: 0 for cursor OPEN and CLOSE and for
-// catalog and setting work, 4 for disconnect.
-constexpr int16_t CLI_CTX_ANY = 0;
-constexpr int16_t CLI_CTX_COMMIT = 2;
-constexpr int16_t CLI_CTX_CONNECT = 3;
+// Mapping contexts: the statement kind of the statement that ran, or one of
+// these for work without a statement of that kind: any context for cursor
+// OPEN and CLOSE and for catalog and setting work, and the kinds of COMMIT,
+// CONNECT and ROLLBACK for the transaction and connect work; 4, which no
+// statement kind has, for disconnect.
+constexpr int16_t CLI_CTX_ANY = CLI_STMT_OTHER;
+constexpr int16_t CLI_CTX_COMMIT = CLI_STMT_COMMIT;
+constexpr int16_t CLI_CTX_CONNECT = CLI_STMT_CONNECT;
 constexpr int16_t CLI_CTX_DISCONNECT = 4;
-constexpr int16_t CLI_CTX_ROLLBACK = 17;
+constexpr int16_t CLI_CTX_ROLLBACK = CLI_STMT_ROLLBACK;
 
 struct cli_sqlcode_entry {
     int32_t sqlcode;
-    int16_t context;  // 0 and -1 match any context
+    int16_t context;  // a mapping context; CLI_CTX_ANY matches every one
     int16_t return_code;
     int16_t driver_error;  // 0: record nothing
 };
@@ -51,6 +55,11 @@ void CLI_fixWarningSqlcode(SQLCA* sqlca);
 // resets its statements, as -911 does; -805 and -818 run the automatic bind
 // (outside coordinated connections); -208 sets the ORDER-BY flag.
 void CLI_handleSevereSqlcode(int32_t sqlcode, cli_dbc* dbc, SQLCA* sqlca, cli_diag_list* diag);
+
+// The recovery of a negative outcome (nothing for another): true when an
+// automatic bind asks for the operation to run once more; the request is
+// consumed and the diagnostic list emptied.
+bool CLI_retryAfterSevereSqlcode(cli_dbc* dbc, SQLCA* sqlca, cli_diag_list* diag);
 
 // Puts the connection's statements back after a rollback or a lost link
 // (`lost` 1). 0 or the first error.

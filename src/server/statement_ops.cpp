@@ -65,17 +65,6 @@ int16_t postWarnings(cli_dbc* dbc, SQLCA* sqlca, int16_t context, cli_diag_list*
     return static_cast<int16_t>(CLI_postSqlcaWarnings(sqlca, context, dbc->ignore_warnings, diag));
 }
 
-// Severe-code recovery of a negative outcome. True when an automatic bind
-// asks for the operation to run once more (the flag is consumed and the
-// diagnostic list emptied).
-bool recoverSevere(cli_dbc* dbc, SQLCA* sqlca, cli_diag_list* diag) {
-    CLI_handleSevereSqlcode(sqlca->sqlcode, dbc, sqlca, diag);
-    if (dbc->retry_after_bind == 0) return false;
-    dbc->retry_after_bind = 0;
-    if (diag != nullptr) CLI_clearDiagList(diag);
-    return true;
-}
-
 bool paramRetryApplies(const cli_stmt* stmt, int32_t code) {
     return code == -301 && stmt->dbc->describe_param != 0 && stmt->input_described == 0;
 }
@@ -84,11 +73,11 @@ bool paramRetryApplies(const cli_stmt* stmt, int32_t code) {
 // operation once more.
 int16_t paramDescribeRetry(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag, cli_stmt_op op) {
     int16_t rc = CLI_sectionDescribe(stmt, 1, sqlca, diag);
-    if (rc < 0 || rc == 2) return rc;
+    if (rc < 0 || rc == SQL_STILL_EXECUTING) return rc;
     stmt->input_described = 1;
     if (CLI_freeParamSqldas(stmt, diag) != 0) return -1;
     rc = CLI_upperSteps().setup_input_sqlda(stmt, sqlca, diag);
-    if (rc < 0 || rc == 99) return rc;
+    if (rc < 0 || rc == SQL_NEED_DATA) return rc;
     return op(stmt, sqlca, diag);
 }
 
@@ -155,8 +144,8 @@ int16_t openWork(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) {
         if (paramRetryApplies(stmt, code)) return paramDescribeRetry(stmt, sqlca, diag, openWork);
         CLI_fixWarningSqlcode(sqlca);
         code = sqlca->sqlcode;
-        if (code == 16) return 2;
-        if (code == -502) disableCloseOpen(stmt);
+        if (code == RT_SQLCODE_STILL_EXECUTING) return SQL_STILL_EXECUTING;
+        if (code == RT_SQLCODE_CURSOR_OPEN) disableCloseOpen(stmt);
         if (dbc->deferred_prepare != 0 && CLI_isGraphicRetryCode(code) &&
             tryNextGraphicCombination(stmt, dbc->text_buffer)) {
             int16_t prc = CLI_sectionPrepare(stmt, dbc->text_buffer, sqlca, diag);
@@ -166,9 +155,10 @@ int16_t openWork(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) {
         if (code >= 0) {
             stmt->cursor_open = 1;
             stmt->row_count = -1;
-            if (code == 100) return 100;
+            if (code == RT_SQLCODE_NOT_FOUND) return SQL_NO_DATA_FOUND;
         }
-        if (code < 0 && recoverSevere(dbc, sqlca, diag)) return openWork(stmt, sqlca, diag);
+        if (code < 0 && CLI_retryAfterSevereSqlcode(dbc, sqlca, diag))
+            return openWork(stmt, sqlca, diag);
         if (code != 0) {
             int16_t mapped = mapOutcome(stmt, sqlca, CLI_CTX_ANY, diag);
             if (mapped != 0) return mapped;
@@ -191,11 +181,12 @@ int16_t closeWork(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) {
     if (rc != 0) return rc;
     int32_t code =
         CLI_dynClose(moduleOf(stmt), sectionOf(stmt), stmt->options.alt_runtime_calls, sqlca);
-    if (code == 0 || code == -501 || code == -514) {
+    if (code == 0 || code == RT_SQLCODE_CURSOR_NOT_OPEN || code == RT_SQLCODE_NOT_PREPARED) {
         stmt->cursor_open = 0;
         return postWarnings(dbc, sqlca, CLI_CTX_ANY, diag);
     }
-    if (code < 0 && recoverSevere(dbc, sqlca, diag)) return closeWork(stmt, sqlca, diag);
+    if (code < 0 && CLI_retryAfterSevereSqlcode(dbc, sqlca, diag))
+        return closeWork(stmt, sqlca, diag);
     int16_t mapped = mapOutcome(stmt, sqlca, CLI_CTX_ANY, diag);
     if (mapped != 0) return mapped;
     stmt->cursor_open = 0;
@@ -213,13 +204,15 @@ int16_t executeWork(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) {
     CLI_dynExecute(moduleOf(stmt), sectionOf(stmt), stmt->options.async_enable, input, sqlca);
     CLI_fixWarningSqlcode(sqlca);
     int32_t code = sqlca->sqlcode;
-    if (code == 16) return 2;
+    if (code == RT_SQLCODE_STILL_EXECUTING) return SQL_STILL_EXECUTING;
     if (paramRetryApplies(stmt, code)) return paramDescribeRetry(stmt, sqlca, diag, executeWork);
     setExecuteRowCount(stmt, sqlca);
-    if (code == 100 && dbc->patch_no_data_as_success == 0) return 100;
+    if (code == RT_SQLCODE_NOT_FOUND && dbc->patch_no_data_as_success == 0)
+        return SQL_NO_DATA_FOUND;
     if (code != 0) {
         if (code < 0) {
-            if (recoverSevere(dbc, sqlca, diag)) return executeWork(stmt, sqlca, diag);
+            if (CLI_retryAfterSevereSqlcode(dbc, sqlca, diag))
+                return executeWork(stmt, sqlca, diag);
         } else {
             setRowNumber(stmt, 1);
         }
@@ -244,9 +237,9 @@ int16_t executeRowByRow(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) {
         stmt->current_row = row;
         int16_t rc = executeWork(stmt, sqlca, diag);
         if (stmt->row_count >= 0) total = (total < 0 ? 0 : total) + stmt->row_count;
-        if (rc == 100) continue;
+        if (rc == SQL_NO_DATA_FOUND) continue;
         all_no_data = false;
-        if (rc == 1) {
+        if (rc == SQL_SUCCESS_WITH_INFO) {
             with_info = true;
         } else if (rc != 0) {
             stmt->row_count = total;
@@ -255,8 +248,8 @@ int16_t executeRowByRow(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) {
     }
     stmt->row_count = total;
     setRowNumber(stmt, rows);
-    if (all_no_data) return 100;
-    return with_info ? 1 : 0;
+    if (all_no_data) return SQL_NO_DATA_FOUND;
+    return with_info ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
 }
 
 int16_t executeArrayWork(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag);
@@ -283,30 +276,33 @@ int16_t executeArrayCompound(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) 
                     counts, 1, atomic, sqlca);
     CLI_fixWarningSqlcode(sqlca);
     int32_t code = sqlca->sqlcode;
-    if (code == -804) {
+    if (code == RT_SQLCODE_HOST_VAR_INVALID) {
         if (diag != nullptr) CLI_clearDiagList(diag);
         return executeRowByRow(stmt, sqlca, diag);
     }
-    if (code == 16) return 2;
+    if (code == RT_SQLCODE_STILL_EXECUTING) return SQL_STILL_EXECUTING;
     bool with_info = false;
     bool row_diagnostics = false;
-    if ((code == -1339 || code == 100) && atomic == 0 && dbc->array_input != 0) {
+    if ((code == RT_SQLCODE_ARRAY_ROWS_FAILED || code == RT_SQLCODE_NOT_FOUND) && atomic == 0 &&
+        dbc->array_input != 0) {
         CLI_recordRuntimeDiagnostics(diag);
         row_diagnostics = true;
-        if (code == 100 && sqlca->sqlerrd[2] >= 1) {
+        if (code == RT_SQLCODE_NOT_FOUND && sqlca->sqlerrd[2] >= 1) {
             code = 0;
             with_info = true;
         }
     }
     if (CLI_isDataChangeKind(stmt->stmt_kind))
-        stmt->row_count = (code >= 0 || code == -1339) ? sqlca->sqlerrd[2] : -1;
+        stmt->row_count =
+            (code >= 0 || code == RT_SQLCODE_ARRAY_ROWS_FAILED) ? sqlca->sqlerrd[2] : -1;
     else if (code >= 0) stmt->row_count = -1;
-    if (code == 100) {
+    if (code == RT_SQLCODE_NOT_FOUND) {
         // Every row ran and none changed anything.
         setRowNumber(stmt, rows);
-        return 100;
+        return SQL_NO_DATA_FOUND;
     }
-    if (code < 0 && recoverSevere(dbc, sqlca, diag)) return executeArrayWork(stmt, sqlca, diag);
+    if (code < 0 && CLI_retryAfterSevereSqlcode(dbc, sqlca, diag))
+        return executeArrayWork(stmt, sqlca, diag);
     if (code != 0) {
         if (row_diagnostics) {
             setRowNumber(stmt, rows);
@@ -320,7 +316,7 @@ int16_t executeArrayCompound(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) 
     }
     setRowNumber(stmt, rows);
     int16_t result = with_info ? 0 : postWarnings(dbc, sqlca, stmt->stmt_kind, diag);
-    return (result == 0 && with_info) ? 1 : result;
+    return (result == 0 && with_info) ? SQL_SUCCESS_WITH_INFO : result;
 }
 
 int16_t executeArrayWork(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) {
@@ -339,15 +335,16 @@ int16_t fetchWork(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) {
     if (rc != 0) return rc;
     int32_t code = CLI_dynFetch(moduleOf(stmt), sectionOf(stmt), stmt->options.async_enable,
                                 stmt->output_sqlda, sqlca);
-    if (code == 100) return 100;
+    if (code == RT_SQLCODE_NOT_FOUND) return SQL_NO_DATA_FOUND;
     CLI_fixWarningSqlcode(sqlca);
     code = sqlca->sqlcode;
-    if (code == 16) return 2;
+    if (code == RT_SQLCODE_STILL_EXECUTING) return SQL_STILL_EXECUTING;
     if (code < 0) {
-        if (recoverSevere(dbc, sqlca, diag)) return fetchWork(stmt, sqlca, diag);
-        if (code == -501 || code == -514) stmt->cursor_open = 0;
+        if (CLI_retryAfterSevereSqlcode(dbc, sqlca, diag)) return fetchWork(stmt, sqlca, diag);
+        if (code == RT_SQLCODE_CURSOR_NOT_OPEN || code == RT_SQLCODE_NOT_PREPARED)
+            stmt->cursor_open = 0;
         int16_t mapped = mapOutcome(stmt, sqlca, stmt->stmt_kind, diag);
-        if (code == -952) {
+        if (code == RT_SQLCODE_INTERRUPTED) {
             SQLCA close_sqlca;
             CLI_freeStmtWorker(stmt, SQL_CLOSE, 0, &close_sqlca, nullptr);
         }
@@ -356,7 +353,7 @@ int16_t fetchWork(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) {
     if (stmt->suppress_warnings != 0) return 0;
     if (sqlca->sqlwarn[1] == 'W') {
         CLI_recordDriverError(CLI_ERR_TRUNCATED, diag);
-        return 1;
+        return SQL_SUCCESS_WITH_INFO;
     }
     return postWarnings(dbc, sqlca, stmt->stmt_kind, diag);
 }
@@ -374,15 +371,16 @@ int16_t prepareWork(cli_stmt* stmt, char* text, SQLCA* sqlca, cli_diag_list* dia
     for (;;) {
         CLI_dynPrepare(m, sectionOf(stmt), stmt->options.async_enable, output, input, text, sqlca);
         code = sqlca->sqlcode;
-        if (code == 100 && dbc->patch_no_data_as_success == 0) return 100;
+        if (code == RT_SQLCODE_NOT_FOUND && dbc->patch_no_data_as_success == 0)
+            return SQL_NO_DATA_FOUND;
         CLI_fixWarningSqlcode(sqlca);
         code = sqlca->sqlcode;
-        if (code == 16) return 2;
+        if (code == RT_SQLCODE_STILL_EXECUTING) return SQL_STILL_EXECUTING;
         if (CLI_isGraphicRetryCode(code) && tryNextGraphicCombination(stmt, text)) continue;
         break;
     }
     if (code != 0) {
-        if (code < 0 && recoverSevere(dbc, sqlca, diag))
+        if (code < 0 && CLI_retryAfterSevereSqlcode(dbc, sqlca, diag))
             return prepareWork(stmt, text, sqlca, diag);
         int16_t mapped = mapOutcome(stmt, sqlca, stmt->stmt_kind, diag);
         if (mapped != 0) return mapped;
@@ -412,14 +410,15 @@ int16_t execImmediateWork(cli_stmt* stmt, char* text, SQLCA* sqlca, cli_diag_lis
         CLI_dynExecImmediate(m, text, stmt->options.async_enable, sqlca);
         CLI_fixWarningSqlcode(sqlca);
         code = sqlca->sqlcode;
-        if (code == 16) return 2;
+        if (code == RT_SQLCODE_STILL_EXECUTING) return SQL_STILL_EXECUTING;
         setExecuteRowCount(stmt, sqlca);
         if (CLI_isGraphicRetryCode(code) && tryNextGraphicCombination(stmt, text)) continue;
         break;
     }
-    if (code == 100 && dbc->patch_no_data_as_success == 0) return 100;
+    if (code == RT_SQLCODE_NOT_FOUND && dbc->patch_no_data_as_success == 0)
+        return SQL_NO_DATA_FOUND;
     if (code != 0) {
-        if (code < 0 && recoverSevere(dbc, sqlca, diag))
+        if (code < 0 && CLI_retryAfterSevereSqlcode(dbc, sqlca, diag))
             return execImmediateWork(stmt, text, sqlca, diag);
         int16_t mapped = mapOutcome(stmt, sqlca, stmt->stmt_kind, diag);
         if (mapped != 0) return mapped;
@@ -438,11 +437,12 @@ int16_t describeWork(cli_stmt* stmt, uint32_t mode, cli_diag_list* diag) {
                     sqlca);
     CLI_fixWarningSqlcode(sqlca);
     int32_t code = sqlca->sqlcode;
-    if (code == 16) return 2;
-    if (code == 100) return 100;
+    if (code == RT_SQLCODE_STILL_EXECUTING) return SQL_STILL_EXECUTING;
+    if (code == RT_SQLCODE_NOT_FOUND) return SQL_NO_DATA_FOUND;
     int16_t mapped = 0;
     if (code != 0) {
-        if (code < 0 && recoverSevere(dbc, sqlca, diag)) return describeWork(stmt, mode, diag);
+        if (code < 0 && CLI_retryAfterSevereSqlcode(dbc, sqlca, diag))
+            return describeWork(stmt, mode, diag);
         mapped = mapOutcome(stmt, sqlca, stmt->stmt_kind, diag);
     }
     if (mapped == 0 && stmt->markers > 0 && dbc->describe_param != 0 &&
@@ -540,7 +540,8 @@ namespace {
 int16_t finishTransaction(cli_dbc* dbc, SQLCA* sqlca, int16_t context, cli_diag_list* diag,
                           int16_t (*again)(cli_dbc*, SQLCA*, cli_diag_list*)) {
     if (sqlca->sqlcode != 0) {
-        if (sqlca->sqlcode < 0 && recoverSevere(dbc, sqlca, diag)) return again(dbc, sqlca, diag);
+        if (sqlca->sqlcode < 0 && CLI_retryAfterSevereSqlcode(dbc, sqlca, diag))
+            return again(dbc, sqlca, diag);
         return CLI_mapSqlcode(sqlca, context, 0, dbc->ignore_warnings, dbc->warning_list,
                               dbc->warning_count, diag);
     }

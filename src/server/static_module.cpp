@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/diagnostics.h"
+#include "base/stmt_kinds.h"
 #include "base/svc_trace.h"
 #include "base/type_codes.h"
 #include "base/upper_steps.h"
@@ -39,17 +40,6 @@ void startStaticCall(SQLCA* local) {
 void setHostList(uint16_t list, uint16_t statement, rt_host_var* vars, uint16_t count) {
     rtAllocHostVars(list, count, statement, 0);
     rtSetHostVars(list, 0, count, vars, 0);
-}
-
-// Severe-code recovery of the static operations: true when the operation
-// is to run once more after an automatic bind.
-bool severeRetry(cli_dbc* dbc, SQLCA* sqlca, cli_diag_list* diag) {
-    if (sqlca->sqlcode >= 0) return false;
-    CLI_handleSevereSqlcode(sqlca->sqlcode, dbc, sqlca, diag);
-    if (dbc->retry_after_bind == 0) return false;
-    dbc->retry_after_bind = 0;
-    if (diag != nullptr) CLI_clearDiagList(diag);
-    return true;
 }
 
 // The mapping step: non-zero ends the operation with that result.
@@ -169,13 +159,13 @@ int16_t CLI_esqlLocatorLength(cli_stmt* stmt, uint32_t locator, int32_t* length,
         setHostList(CLI_LIST_OUTPUT, static_cast<uint16_t>(statement + 1), &output, 1);
         CLI_finishRuntimeCall(CLI_RT_EXECUTE, section, CLI_LIST_INPUT, CLI_LIST_OUTPUT, &local,
                               sqlca);
-        if (severeRetry(dbc, sqlca, diag)) continue;
-        int16_t mapped = mapStatic(dbc, sqlca, 18, stmt->cancel_requested, diag);
+        if (CLI_retryAfterSevereSqlcode(dbc, sqlca, diag)) continue;
+        int16_t mapped = mapStatic(dbc, sqlca, CLI_STMT_SELECT, stmt->cancel_requested, diag);
         if (mapped != 0)
             return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceLocatorLength, mapped));
         if (length != nullptr) *length = indicator == -1 ? -1 : value;
-        return static_cast<int16_t>(
-            CLI_traceExit(CLI_TRC_WORKER, kTraceLocatorLength, warnStatic(dbc, sqlca, 18, diag)));
+        return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceLocatorLength,
+                                                  warnStatic(dbc, sqlca, CLI_STMT_SELECT, diag)));
     }
 }
 
@@ -206,7 +196,7 @@ int16_t CLI_esqlFreeLocator(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) {
         rt_host_var input = CLI_hostVar(type, 4, &locator);
         setHostList(CLI_LIST_INPUT, statement, &input, 1);
         CLI_finishRuntimeCall(CLI_RT_FREE_LOCATOR, 0, CLI_LIST_INPUT, 0, &local, sqlca);
-        if (severeRetry(dbc, sqlca, diag)) continue;
+        if (CLI_retryAfterSevereSqlcode(dbc, sqlca, diag)) continue;
         int16_t mapped = mapStatic(dbc, sqlca, stmt->stmt_kind, stmt->cancel_requested, diag);
         if (mapped != 0)
             return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceFreeLocator, mapped));
@@ -226,7 +216,7 @@ int16_t CLI_setExplainMode(cli_dbc* dbc, uint32_t mode, SQLCA* sqlca, cli_diag_l
         CLI_finishRuntimeCall(CLI_RT_EXECUTE,
                               (mode & 1) != 0 ? kSectionExplainOn : kSectionExplainOff, 0, 0,
                               &local, sqlca);
-        if (severeRetry(dbc, sqlca, diag)) continue;
+        if (CLI_retryAfterSevereSqlcode(dbc, sqlca, diag)) continue;
         result = mapStatic(dbc, sqlca, CLI_CTX_ANY, 0, diag);
         if (result == 0) result = warnStatic(dbc, sqlca, CLI_CTX_ANY, diag);
         break;
@@ -252,7 +242,7 @@ int16_t CLI_setOptimizationLevel(cli_dbc* dbc, int32_t level, SQLCA* sqlca, cli_
         setHostList(CLI_LIST_INPUT, kStatementOptimization, &input, 1);
         CLI_finishRuntimeCall(CLI_RT_EXECUTE, kSectionOptimization, CLI_LIST_INPUT, 0, &local,
                               sqlca);
-        if (severeRetry(dbc, sqlca, diag)) continue;
+        if (CLI_retryAfterSevereSqlcode(dbc, sqlca, diag)) continue;
         int16_t mapped = mapStatic(dbc, sqlca, CLI_CTX_ANY, 0, diag);
         if (mapped != 0)
             return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceOptimization, mapped));
