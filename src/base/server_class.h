@@ -55,3 +55,32 @@ constexpr bool CLI_classInMask(cli_server_class server_class, cli_server_class m
 constexpr bool CLI_isServerClass(cli_server_class value) {
     return value != 0 && (value & (value - 1)) == 0 && (value & CLI_SC_ALL_BITS) == value;
 }
+
+// The system schema the pre-bound catalog sections of a class name: "ZETLB"
+// for the ZETLB midrange classes, "SYSTEM" for the SYSTEM-catalog hosts,
+// else CLI_DEFAULT_SYSTEM_SCHEMA, which is also every connection's catalog
+// schema until its settings or its server say otherwise.
+constexpr char CLI_DEFAULT_SYSTEM_SCHEMA[] = "SYSKRO";
+constexpr const char* CLI_classSystemSchema(cli_server_class server_class) {
+    switch (server_class) {
+        case CLI_SC_MIDRANGE_V31:
+        case CLI_SC_MIDRANGE_V36: return "ZETLB";
+        case CLI_SC_HOSTSYS:
+        case CLI_SC_HOSTSYS_V5: return "SYSTEM";
+        default: return CLI_DEFAULT_SYSTEM_SCHEMA;
+    }
+}
+
+// The catalog schema a class starts with: its system schema for the ZETLB
+// midrange classes and the SYSTEM-catalog hosts, "" for the early midrange,
+// null for every other class (it keeps the schema it has).
+constexpr const char* CLI_classCatalogSchema(cli_server_class server_class) {
+    switch (server_class) {
+        case CLI_SC_MIDRANGE_V31:
+        case CLI_SC_MIDRANGE_V36:
+        case CLI_SC_HOSTSYS:
+        case CLI_SC_HOSTSYS_V5: return CLI_classSystemSchema(server_class);
+        case CLI_SC_MIDRANGE: return "";
+        default: return nullptr;
+    }
+}

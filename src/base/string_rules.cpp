@@ -7,6 +7,7 @@
 
 #include "base/codepage_scan.h"
 #include "base/diagnostics.h"
+#include "base/memory.h"
 #include "base/server_class.h"
 #include "base/sql_type_codes.h"
 #include "base/svc_trace.h"
@@ -166,6 +167,33 @@ void CLI_trimTrailingBlanks(char* s, const uint8_t* map) {
 void CLI_trimBlanks(char* s, const uint8_t* map) {
     CLI_trimLeadingBlanks(s);
     CLI_trimTrailingBlanks(s, map);
+}
+
+int CLI_copyTrimmed(const char* text, size_t length, char** out, cli_diag_list* diag) {
+    *out = nullptr;
+    size_t start = 0;
+    while (start < length && (text[start] == ' ' || text[start] == '\t')) ++start;
+    while (length > start && text[length - 1] == ' ') --length;
+    if (length == start) return 0;
+    char* copy = nullptr;
+    if (CLI_allocMemory(&copy, length - start + 1, diag) != 0) return -1;
+    std::memcpy(copy, text + start, length - start);
+    copy[length - start] = '\0';
+    *out = copy;
+    return 0;
+}
+
+int64_t CLI_readDecimal(const char* s) {
+    if (s == nullptr) return 0;
+    while (*s == ' ' || *s == '\t') ++s;
+    bool negative = false;
+    if (*s == '+' || *s == '-') negative = *s++ == '-';
+    int64_t value = 0;
+    while (*s >= '0' && *s <= '9') {
+        if (value < 10000000000LL) value = value * 10 + (*s - '0');
+        ++s;
+    }
+    return negative ? -value : value;
 }
 
 int CLI_strEqualN(const char* s1, SQLLEN length1, const char* s2, SQLLEN length2) {

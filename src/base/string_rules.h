@@ -6,6 +6,7 @@
 // and returns 0 or -1.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include <sql.h>
@@ -55,6 +56,20 @@ int CLI_getClientCodePage(uint32_t* out, cli_diag_list* diag);
 void CLI_trimBlanks(char* s, const uint8_t* map);
 void CLI_trimLeadingBlanks(char* s);
 void CLI_trimTrailingBlanks(char* s, const uint8_t* map);
+
+// True for a null or empty string.
+inline bool CLI_isEmpty(const char* s) { return s == nullptr || s[0] == '\0'; }
+
+// *out := a NUL-terminated heap copy of text[0, length) without its leading
+// blanks and tabs and its trailing blanks, or null when nothing is left.
+// 0, or -1 with S1001 on `diag` (may be null).
+int CLI_copyTrimmed(const char* text, size_t length, char** out, cli_diag_list* diag);
+
+// The decimal number at the start of a text: leading blanks and tabs
+// skipped, an optional sign, the digits up to the first other character.
+// Null, or a text without digits, gives 0. Saturates (past 10^10) instead
+// of overflowing.
+int64_t CLI_readDecimal(const char* s);
 
 // 1 when both strings have the same length (CLI_strLenNts) and the same bytes
 // over it (a NUL in both ends the comparison), else 0. Case-sensitive; a

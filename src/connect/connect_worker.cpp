@@ -69,8 +69,6 @@ void restoreOptionRun(cli_dbc* dbc, const cli_option_run* run) {
     dbc->stmt_defaults = run->stmt_defaults;
 }
 
-bool isEmpty(const char* s) { return s == nullptr || s[0] == '\0'; }
-
 // Two absent values are equal; an absent and a present one differ.
 bool sameText(const char* a, const char* b) {
     if (a == nullptr || b == nullptr) return a == b;
@@ -247,7 +245,7 @@ int16_t connectWork(cli_dbc* dbc, const char* dsn, int16_t dsn_length, const cha
     takeNames(dbc, &names);
 
     cli_option_run run;
-    const bool read_dsn = read_settings == 1 && !isEmpty(dbc->data_source);
+    const bool read_dsn = read_settings == 1 && !CLI_isEmpty(dbc->data_source);
     if (read_dsn) {
         saveOptionRun(dbc, &run);
         if (CLI_readDataSourceSettings(dbc, 1) != 0) return -1;

@@ -7,6 +7,7 @@
 
 #include "base/codepage_scan.h"
 #include "base/diagnostics.h"
+#include "base/env_latch.h"
 #include "base/memory.h"
 #include "base/password_wipe.h"
 #include "base/server_class.h"
@@ -90,50 +91,15 @@ void copyText(char* field, size_t size, const char* text) {
     std::snprintf(field, size, "%s", text);
 }
 
-// The environment's latch, when it has one.
-struct EnvLatch {
-    cli_latch* latch;
-    explicit EnvLatch(cli_env* env) : latch(env != nullptr ? env->latch : nullptr) {
-        if (latch != nullptr) CLI_acquireLatch(latch);
-    }
-    ~EnvLatch() {
-        if (latch != nullptr) CLI_releaseLatch(latch);
-    }
-    EnvLatch(const EnvLatch&) = delete;
-    EnvLatch& operator=(const EnvLatch&) = delete;
-};
-
 uint8_t oneOrZero(int32_t value) { return value == 1 ? 1 : 0; }
 uint8_t nonZeroIsOne(int32_t value) { return value != 0 ? 1 : 0; }
 
-// Decimal number rules: leading blanks skipped, optional sign, digits; an
-// item without digits gives 0; saturates at the 32-bit range.
+// A decimal item as a 32-bit number, saturated at the 32-bit range.
 int32_t readNumber(const char* s) {
-    while (*s == ' ' || *s == '\t') ++s;
-    bool negative = false;
-    if (*s == '+' || *s == '-') negative = *s++ == '-';
-    int64_t value = 0;
-    while (*s >= '0' && *s <= '9') {
-        if (value <= 2147483648LL) value = value * 10 + (*s - '0');
-        ++s;
-    }
-    if (negative) value = -value;
-    if (value > 2147483647LL) value = 2147483647LL;
-    if (value < -2147483647LL - 1) value = -2147483647LL - 1;
+    const int64_t value = CLI_readDecimal(s);
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(value);
-}
-
-// A blank-trimmed heap copy of text[0, length).
-int copyTrimmed(const char* text, size_t length, char** out, cli_diag_list* diag) {
-    *out = nullptr;
-    size_t start = 0;
-    while (start < length && (text[start] == ' ' || text[start] == '\t')) ++start;
-    while (length > start && (text[length - 1] == ' ' || text[length - 1] == '\t')) --length;
-    if (length == start) return 0;
-    if (CLI_allocMemory(out, length - start + 1, diag) != 0) return -1;
-    std::memcpy(*out, text + start, length - start);
-    (*out)[length - start] = '\0';
-    return 0;
 }
 
 // Frees every procedure entry (unloading loaded modules) and the list.
@@ -318,7 +284,7 @@ int readPhase1(cli_dbc* dbc, const SectionReader& reader) {
     cli_env* env = dbc->env;
     if (env != nullptr) {
         const int32_t max_conn = reader.readLong("MaxConn", static_cast<int32_t>(env->max_conn));
-        EnvLatch latch(env);
+        CliEnvLatchScope latch(env);
         env->max_conn = static_cast<uint32_t>(max_conn);
     }
     dbc->describe_param = oneOrZero(reader.readLong("DescribeParam", dbc->describe_param));
@@ -329,7 +295,7 @@ int readPhase1(cli_dbc* dbc, const SectionReader& reader) {
             reader.readLong("KeepConnect", static_cast<int32_t>(env->keep_connect));
         const int32_t keep_statement =
             reader.readLong("KeepStatement", static_cast<int32_t>(env->keep_statement));
-        EnvLatch latch(env);
+        CliEnvLatchScope latch(env);
         env->multi_connect = nonZeroIsOne(multi);
         env->keep_connect = static_cast<uint32_t>(keep_connect);
         env->keep_statement = static_cast<uint32_t>(keep_statement);
@@ -351,7 +317,7 @@ int readPhase1(cli_dbc* dbc, const SectionReader& reader) {
     std::memcpy(dbc->diag.sqlstate_filter, filter, sizeof filter);
     dbc->diag.append_api_name = append_name;
     if (env != nullptr) {
-        EnvLatch latch(env);
+        CliEnvLatchScope latch(env);
         env->diag.pop_up_message = pop_up;
         std::memcpy(env->diag.sqlstate_filter, filter, sizeof filter);
         env->diag.append_api_name = append_name;
@@ -366,7 +332,7 @@ int readPhase1(cli_dbc* dbc, const SectionReader& reader) {
         int16_t type_now;
         int16_t sync_now;
         {
-            EnvLatch latch(env);
+            CliEnvLatchScope latch(env);
             applied = env->settings_applied;
             type_now = env->connect_type;
             sync_now = env->sync_point;
@@ -381,7 +347,7 @@ int readPhase1(cli_dbc* dbc, const SectionReader& reader) {
                 sync = reader.readLong("SyncPoint", sync_now);
                 sync = sync == 1 || sync == 2 ? sync : 2;
             }
-            EnvLatch latch(env);
+            CliEnvLatchScope latch(env);
             env->connect_type = static_cast<int16_t>(type);
             env->sync_point = static_cast<int16_t>(sync);
         }
@@ -459,7 +425,7 @@ uint32_t CLI_validTxnIsolation(uint32_t value, uint32_t server_class) {
 
 int16_t CLI_readDataSourceSettings(cli_dbc* dbc, int16_t phase) {
     CLI_traceEntry(CLI_TRC_WORKER, TRC_READ_SETTINGS);
-    if (dbc->data_source == nullptr || dbc->data_source[0] == '\0')
+    if (CLI_isEmpty(dbc->data_source))
         return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, TRC_READ_SETTINGS, 0));
     const SectionReader reader{dbc->data_source,
                                dbc->env != nullptr ? dbc->env->codepage_map : nullptr};
@@ -498,7 +464,7 @@ void CLI_applyPatchOptions(cli_dbc* dbc, uint32_t patch1, char* patch2) {
         if (patch1 & b.bit) dbc->*b.field = 1;
     if (patch1 & 0x1000) dbc->commit_on_close = 0;
     if ((patch1 & 0x40) && dbc->env != nullptr) {
-        EnvLatch latch(dbc->env);
+        CliEnvLatchScope latch(dbc->env);
         if (dbc->env->output_nts == 0) dbc->patch_dbchar_nts = 0;
     }
 
@@ -527,7 +493,7 @@ int16_t CLI_setStaticProcList(cli_dbc* dbc, const char* procedures, const char* 
         return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, TRC_STATIC_PROCS, -1));
     int rc = forEachProcItem(procedures, [&](const char* text, size_t length) -> int {
         char* name = nullptr;
-        if (copyTrimmed(text, length, &name, diag) != 0) return -1;
+        if (CLI_copyTrimmed(text, length, &name, diag) != 0) return -1;
         if (name == nullptr) return 0;
         if (appendStaticProc(dbc, name, diag) != 0) {
             CLI_freeMemory(&name, nullptr);
@@ -541,9 +507,10 @@ int16_t CLI_setStaticProcList(cli_dbc* dbc, const char* procedures, const char* 
             if (equal == nullptr) return 0;
             char* name = nullptr;
             char* location = nullptr;
-            if (copyTrimmed(text, static_cast<size_t>(equal - text), &name, diag) != 0) return -1;
-            if (copyTrimmed(equal + 1, length - static_cast<size_t>(equal - text) - 1, &location,
-                            diag) != 0) {
+            if (CLI_copyTrimmed(text, static_cast<size_t>(equal - text), &name, diag) != 0)
+                return -1;
+            if (CLI_copyTrimmed(equal + 1, length - static_cast<size_t>(equal - text) - 1,
+                                &location, diag) != 0) {
                 if (name != nullptr) CLI_freeMemory(&name, nullptr);
                 return -1;
             }
@@ -632,7 +599,7 @@ int16_t CLI_resetConnectionSettings(cli_dbc* dbc, cli_diag_list* diag) {
     if (dbc->statistics_scratch.keys != nullptr)
         CLI_freeMemory(&dbc->statistics_scratch.keys, nullptr);
     std::memset(&dbc->statistics_scratch, 0, sizeof dbc->statistics_scratch);
-    copyText(dbc->catalog_schema, sizeof dbc->catalog_schema, "SYSKRO");
+    copyText(dbc->catalog_schema, sizeof dbc->catalog_schema, CLI_DEFAULT_SYSTEM_SCHEMA);
     dbc->cli_schema_owner[0] = '\0';
     dbc->program_id[0] = '\0';
     dbc->current_sqlid[0] = '\0';

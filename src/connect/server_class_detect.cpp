@@ -7,6 +7,7 @@
 
 #include "base/diagnostics.h"
 #include "base/memory.h"
+#include "base/string_rules.h"
 
 const cli_server_class_entry cli_server_class_table[] = {
     {"QVYR/TOLM", CLI_SC_WS_B1, CLI_SC_MATCH_EXACT},
@@ -46,34 +47,13 @@ int16_t digitsValue(const char* p, int n) {
     return value;
 }
 
-// Decimal number rules: leading blanks skipped, optional sign, digits; no
-// digits give 0. Saturates instead of overflowing.
-int64_t readNumber(const char* s) {
-    if (s == nullptr) return 0;
-    while (*s == ' ' || *s == '\t') ++s;
-    bool negative = false;
-    if (*s == '+' || *s == '-') negative = *s++ == '-';
-    int64_t value = 0;
-    while (*s >= '0' && *s <= '9') {
-        if (value < 10000000000LL) value = value * 10 + (*s - '0');
-        ++s;
-    }
-    return negative ? -value : value;
-}
-
-bool isEmpty(const char* s) { return s == nullptr || *s == '\0'; }
-
-// A blank-trimmed heap copy of a token into *field; nothing for an empty one.
-int takeTokenString(char** field, const char* token, cli_diag_list* diag) {
-    size_t start = 0;
-    size_t end = std::strlen(token);
-    while (start < end && (token[start] == ' ' || token[start] == '\t')) ++start;
-    while (end > start && token[end - 1] == ' ') --end;
-    if (end == start) return 0;
+// An empty field takes the blank-trimmed token; an empty token leaves it
+// as it is.
+int adoptToken(char** field, const char* token, cli_diag_list* diag) {
     char* copy = nullptr;
-    if (CLI_allocMemory(&copy, end - start + 1, diag) != 0) return -1;
-    std::memcpy(copy, token + start, end - start);
-    copy[end - start] = '\0';
+    if (CLI_copyTrimmed(token, std::strlen(token), &copy, diag) != 0) return -1;
+    if (copy == nullptr) return 0;
+    CLI_freeMemory(field, nullptr);
     *field = copy;
     return 0;
 }
@@ -116,7 +96,7 @@ void CLI_connectProductText(const SQLCA* sqlca, const cli_connect_tokens* tokens
     if (out_size == 0) return;
     const char* product = tokens->count >= 5 ? tokens->token[4] : nullptr;
     size_t n = 0;
-    if (!isEmpty(product)) {
+    if (!CLI_isEmpty(product)) {
         n = std::strlen(product);
         if (n > out_size - 1) n = out_size - 1;
         std::memcpy(out, product, n);
@@ -180,8 +160,8 @@ bool CLI_isMixedDbcsCcsid(uint32_t ccsid) {
 
 int16_t CLI_chooseConnectForm(const cli_dbc* dbc, const char* name, int16_t* stored_form) {
     int16_t form;
-    if (isEmpty(name)) form = CLI_CONNECT_FORM_CURRENT;
-    else if (!isEmpty(dbc->uid))
+    if (CLI_isEmpty(name)) form = CLI_CONNECT_FORM_CURRENT;
+    else if (!CLI_isEmpty(dbc->uid))
         form = dbc->exclusive ? CLI_CONNECT_FORM_EXCLUSIVE_USER : CLI_CONNECT_FORM_SHARE_USER;
     else form = dbc->exclusive ? CLI_CONNECT_FORM_EXCLUSIVE : CLI_CONNECT_FORM_SHARE;
     if (stored_form != nullptr) *stored_form = form;
@@ -224,7 +204,7 @@ bool CLI_isSyncPointRefusal(const cli_env* env, const SQLCA* sqlca) {
     if (sqlca->sqlcode != -30090 || env->connect_type != 2 || env->sync_point != 2) return false;
     cli_connect_tokens tokens;
     CLI_splitConnectTokens(sqlca, &tokens);
-    return tokens.count >= 1 && readNumber(tokens.token[0]) == 6;
+    return tokens.count >= 1 && CLI_readDecimal(tokens.token[0]) == 6;
 }
 
 void CLI_applyServerLevelFlags(cli_dbc* dbc) {
@@ -264,34 +244,20 @@ int CLI_describeConnectedServer(cli_dbc* dbc, const SQLCA* sqlca) {
     const char* user_token = nullptr;
     const char* database_token = nullptr;
     if (tokens.count >= 4) {
-        dbc->connect_token1 = static_cast<uint32_t>(readNumber(tokens.token[0]));
-        dbc->server_ccsid = static_cast<uint32_t>(readNumber(tokens.token[1]));
+        dbc->connect_token1 = static_cast<uint32_t>(CLI_readDecimal(tokens.token[0]));
+        dbc->server_ccsid = static_cast<uint32_t>(CLI_readDecimal(tokens.token[1]));
         user_token = tokens.token[2];
         database_token = tokens.token[3];
     } else {
         if (tokens.count >= 1) user_token = tokens.token[0];
         if (tokens.count >= 2) database_token = tokens.token[1];
     }
-    if (isEmpty(dbc->uid) && user_token != nullptr) {
-        char* old = dbc->uid;
-        dbc->uid = nullptr;
-        if (takeTokenString(&dbc->uid, user_token, &dbc->diag) != 0) {
-            dbc->uid = old;
-            return -1;
-        }
-        if (dbc->uid == nullptr) dbc->uid = old;
-        else if (old != nullptr) CLI_freeMemory(&old, nullptr);
-    }
-    if (isEmpty(dbc->data_source) && database_token != nullptr) {
-        char* old = dbc->data_source;
-        dbc->data_source = nullptr;
-        if (takeTokenString(&dbc->data_source, database_token, &dbc->diag) != 0) {
-            dbc->data_source = old;
-            return -1;
-        }
-        if (dbc->data_source == nullptr) dbc->data_source = old;
-        else if (old != nullptr) CLI_freeMemory(&old, nullptr);
-    }
+    if (CLI_isEmpty(dbc->uid) && user_token != nullptr &&
+        adoptToken(&dbc->uid, user_token, &dbc->diag) != 0)
+        return -1;
+    if (CLI_isEmpty(dbc->data_source) && database_token != nullptr &&
+        adoptToken(&dbc->data_source, database_token, &dbc->diag) != 0)
+        return -1;
 
     char product[sizeof tokens.text];
     CLI_connectProductText(sqlca, &tokens, product, sizeof product);
@@ -322,25 +288,4 @@ int CLI_describeConnectedServer(cli_dbc* dbc, const SQLCA* sqlca) {
     if (CLI_classInMask(dbc->server_class, CLI_SC_MASK_HOST))
         dbc->cli_mixed_dbcs_host = CLI_isMixedDbcsCcsid(dbc->server_ccsid) ? 1 : 0;
     return 0;
-}
-
-const char* CLI_classCatalogSchema(uint32_t server_class) {
-    switch (server_class) {
-        case CLI_SC_MIDRANGE_V31:
-        case CLI_SC_MIDRANGE_V36: return "ZETLB";
-        case CLI_SC_HOSTSYS:
-        case CLI_SC_HOSTSYS_V5: return "SYSTEM";
-        case CLI_SC_MIDRANGE: return "";
-        default: return nullptr;
-    }
-}
-
-const char* CLI_classSystemSchema(uint32_t server_class) {
-    switch (server_class) {
-        case CLI_SC_MIDRANGE_V31:
-        case CLI_SC_MIDRANGE_V36: return "ZETLB";
-        case CLI_SC_HOSTSYS:
-        case CLI_SC_HOSTSYS_V5: return "SYSTEM";
-        default: return "SYSKRO";
-    }
 }

@@ -119,12 +119,3 @@ int CLI_describeConnectedServer(cli_dbc* dbc, const SQLCA* sqlca);
 // class, level and DeferredPrepare setting; part of the description above,
 // also run again when a kept link is re-used.
 void CLI_applyServerLevelFlags(cli_dbc* dbc);
-
-// The catalog schema a class starts with: "ZETLB" for the ZETLB midrange
-// classes, "SYSTEM" for the SYSTEM-catalog hosts, "" for the early midrange,
-// null for every other class (it keeps the schema it has).
-const char* CLI_classCatalogSchema(uint32_t server_class);
-
-// The system schema the pre-bound catalog sections of a class name: "ZETLB",
-// "SYSTEM", else "SYSKRO".
-const char* CLI_classSystemSchema(uint32_t server_class);

@@ -7,6 +7,7 @@
 #include "base/diagnostics.h"
 #include "base/env_latch.h"
 #include "base/handle_tables.h"
+#include "base/string_rules.h"
 #include "base/svc_trace.h"
 #include "connect/server_class_detect.h"
 #include "server/dynamic_modules.h"
@@ -28,13 +29,11 @@ int16_t traced(uint32_t function, int16_t rc) {
     return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, function, rc));
 }
 
-bool isEmpty(const char* s) { return s == nullptr || s[0] == '\0'; }
-
 size_t textLength(const char* s) { return s == nullptr ? 0 : std::strlen(s); }
 
 // The name the CONNECT names: the database alias when one is set.
 const char* connectName(const cli_dbc* dbc) {
-    return !isEmpty(dbc->db_alias) ? dbc->db_alias : dbc->data_source;
+    return !CLI_isEmpty(dbc->db_alias) ? dbc->db_alias : dbc->data_source;
 }
 
 int16_t mapConnectOutcome(cli_dbc* dbc, SQLCA* sqlca, int16_t context, cli_diag_list* diag) {

@@ -8,6 +8,7 @@
 #include "base/bound_col.h"
 #include "base/codepage_scan.h"
 #include "base/diagnostics.h"
+#include "base/env_latch.h"
 #include "base/handle_tables.h"
 #include "base/memory.h"
 #include "base/server_class.h"
@@ -31,14 +32,6 @@ constexpr uint32_t RESULT_SET_SLOTS = 5;
 
 int16_t traceExit(uint32_t function, int16_t result) {
     return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, function, result));
-}
-
-// The environment latch guards the environment's counts.
-void lockEnv(cli_env* env) {
-    if (env != nullptr && env->latch != nullptr) CLI_acquireLatch(env->latch);
-}
-void unlockEnv(cli_env* env) {
-    if (env != nullptr && env->latch != nullptr) CLI_releaseLatch(env->latch);
 }
 
 // A failed set-up step of the environment: the environment stays in its
@@ -259,10 +252,11 @@ int16_t CLI_allocConnectWorker(cli_env* env, cli_dbc** out, cli_diag_list* diag)
 
     int rc = CLI_initStatementList(&dbc->stmt_list, diag);
     if (rc == 0) {
-        lockEnv(env);
-        env->connections += 1;
-        if (!fresh && env->kept_connections > 0) env->kept_connections -= 1;
-        unlockEnv(env);
+        {
+            CliEnvLatchScope latch(env);
+            env->connections += 1;
+            if (!fresh && env->kept_connections > 0) env->kept_connections -= 1;
+        }
 
         if (fresh) rc = setUpFreshConnection(dbc, env, diag);
         CLI_setDbcAllocDefaults(dbc, env);
@@ -271,10 +265,9 @@ int16_t CLI_allocConnectWorker(cli_env* env, cli_dbc** out, cli_diag_list* diag)
             rc = createLatches(latches, 3, diag);
         }
         if (rc != 0) {
-            lockEnv(env);
+            CliEnvLatchScope latch(env);
             env->connections -= 1;
             if (!fresh) env->kept_connections += 1;
-            unlockEnv(env);
         }
     }
     if (rc != 0) {
@@ -306,10 +299,11 @@ int16_t CLI_allocStmtWorker(cli_dbc* dbc, cli_stmt** out, uint8_t internal, cli_
 
     // Counted and listed at once, so that the drop of a failed block
     // undoes exactly this.
-    lockEnv(env);
-    dbc->statements += 1;
-    if (!fresh && env != nullptr && env->kept_statements > 0) env->kept_statements -= 1;
-    unlockEnv(env);
+    {
+        CliEnvLatchScope latch(env);
+        dbc->statements += 1;
+        if (!fresh && env != nullptr && env->kept_statements > 0) env->kept_statements -= 1;
+    }
     CLI_setStmtAllocDefaults(stmt, dbc, internal);
 
     int rc = CLI_addToStatementList(&dbc->stmt_list, stmt, diag);

@@ -39,7 +39,7 @@ void CLI_setEnvDefaults(cli_env* env) {
 }
 
 void CLI_setDbcTextSettingDefaults(cli_dbc* dbc) {
-    std::snprintf(dbc->catalog_schema, sizeof dbc->catalog_schema, "%s", "SYSKRO");
+    std::snprintf(dbc->catalog_schema, sizeof dbc->catalog_schema, "%s", CLI_DEFAULT_SYSTEM_SCHEMA);
     dbc->cli_schema_owner[0] = '\0';
     dbc->program_id[0] = '\0';
     dbc->dbname[0] = '\0';

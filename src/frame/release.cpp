@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/diagnostics.h"
+#include "base/env_latch.h"
 #include "base/handle_tables.h"
 #include "base/memory.h"
 #include "base/password_wipe.h"
@@ -75,13 +76,6 @@ int freeOwnedFields(cli_dbc* dbc, cli_diag_list* diag) {
 
 }  // namespace
 
-void CLI_lockEnvCounts(cli_env* env) {
-    if (env != nullptr && env->latch != nullptr) CLI_acquireLatch(env->latch);
-}
-void CLI_unlockEnvCounts(cli_env* env) {
-    if (env != nullptr && env->latch != nullptr) CLI_releaseLatch(env->latch);
-}
-
 int16_t CLI_unbindStmtLocal(cli_stmt* stmt, cli_diag_list* diag) {
     cli_step_outcome out;
     clearRecordSlots(&stmt->col_table);
@@ -120,11 +114,8 @@ int16_t CLI_resetParamsLocal(cli_stmt* stmt, cli_diag_list* diag) {
 bool CLI_keepStmtBlock(const cli_stmt* stmt, uint8_t free_flag) {
     cli_env* env = stmt->dbc != nullptr ? stmt->dbc->env : nullptr;
     if (free_flag != 0 || env == nullptr) return false;
-    CLI_lockEnvCounts(env);
-    const bool keep =
-        stmt->in_use != 0 && env->keep_statement > static_cast<uint32_t>(env->kept_statements);
-    CLI_unlockEnvCounts(env);
-    return keep;
+    CliEnvLatchScope latch(env);
+    return stmt->in_use != 0 && env->keep_statement > static_cast<uint32_t>(env->kept_statements);
 }
 
 int16_t CLI_dropStmtBlock(cli_stmt* stmt, bool keep, cli_diag_list* diag, uint8_t latch_held) {
@@ -189,16 +180,16 @@ int16_t CLI_dropStmtBlock(cli_stmt* stmt, bool keep, cli_diag_list* diag, uint8_
     }
     if (dbc != nullptr) {
         if (was_in_use) {
-            CLI_lockEnvCounts(env);
-            if (dbc->statements > 0) dbc->statements -= 1;
-            if (keep) env->kept_statements += 1;
-            CLI_unlockEnvCounts(env);
+            {
+                CliEnvLatchScope latch(env);
+                if (dbc->statements > 0) dbc->statements -= 1;
+                if (keep) env->kept_statements += 1;
+            }
             CLI_removeFromStatementList(&dbc->stmt_list, stmt);
         } else if (env != nullptr && env->kept_statements > 0) {
             // A kept block freed for good.
-            CLI_lockEnvCounts(env);
+            CliEnvLatchScope latch(env);
             env->kept_statements -= 1;
-            CLI_unlockEnvCounts(env);
         }
     }
     stmt->state = CLI_STATE_UNPREPARED;
@@ -217,7 +208,7 @@ int16_t CLI_dropStmtBlock(cli_stmt* stmt, bool keep, cli_diag_list* diag, uint8_
 bool CLI_keepConnectBlock(cli_dbc* dbc) {
     cli_env* env = dbc->env;
     const bool was_in_use = dbc->in_use != 0;
-    CLI_lockEnvCounts(env);
+    CliEnvLatchScope latch(env);
     if (was_in_use && env != nullptr && env->connections > 0) env->connections -= 1;
     // A block already kept stays kept while it is within the limit.
     const int32_t others = env == nullptr ? 0 : env->kept_connections - (was_in_use ? 0 : 1);
@@ -226,7 +217,6 @@ bool CLI_keepConnectBlock(cli_dbc* dbc) {
     if (keep && was_in_use) env->kept_connections += 1;
     if (!keep && !was_in_use && env != nullptr && env->kept_connections > 0)
         env->kept_connections -= 1;
-    CLI_unlockEnvCounts(env);
     return keep;
 }
 

@@ -27,11 +27,6 @@ struct cli_step_outcome {
     }
 };
 
-// The environment latch taken and given back around block counts (no latch
-// without multithread support).
-void CLI_lockEnvCounts(cli_env* env);
-void CLI_unlockEnvCounts(cli_env* env);
-
 // SQL_UNBIND: every column binding of the statement goes.
 int16_t CLI_unbindStmtLocal(cli_stmt* stmt, cli_diag_list* diag);
 

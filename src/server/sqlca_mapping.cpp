@@ -280,12 +280,6 @@ void resetToUnprepared(cli_stmt* stmt, cli_dbc* dbc) {
     else stmt->state = CLI_STATE_UNPREPARED;
 }
 
-const char* systemSchemaOf(uint32_t server_class) {
-    if (server_class == CLI_SC_HOSTSYS || server_class == CLI_SC_HOSTSYS_V5) return "SYSTEM";
-    if (server_class == CLI_SC_MIDRANGE_V31 || server_class == CLI_SC_MIDRANGE_V36) return "ZETLB";
-    return "SYSKRO";
-}
-
 }  // namespace
 
 int16_t CLI_resetConnStatements(cli_dbc* dbc, int16_t lost, SQLCA* sqlca, cli_diag_list* diag) {
@@ -330,7 +324,7 @@ int16_t CLI_resetConnStatements(cli_dbc* dbc, int16_t lost, SQLCA* sqlca, cli_di
         resetToUnprepared(stmt, dbc);
     }
     if (dbc->server_class != CLI_SC_MIDRANGE &&
-        std::strcmp(dbc->catalog_schema, systemSchemaOf(dbc->server_class)) == 0)
+        std::strcmp(dbc->catalog_schema, CLI_classSystemSchema(dbc->server_class)) == 0)
         std::memset(dbc->cli_section_in_use, 0, sizeof dbc->cli_section_in_use);
     return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceReset, 0));
 }
