@@ -239,13 +239,13 @@ void CLI_lookupSqlstate(int16_t number, char* out, uint32_t length) {
     CLI_traceExit(CLI_TRC_FRAME, TRC_LOOKUP, 0);
 }
 
-void CLI_recordDriverError(int16_t number, cli_diag_list* list) {
-    if (list == nullptr) return;
+cli_diag_rec* CLI_recordDriverError(int16_t number, cli_diag_list* list) {
+    if (list == nullptr) return nullptr;
     CLI_traceEntry(CLI_TRC_FRAME, TRC_DRIVER_ERROR);
     cli_diag_rec* rec = appendRecord(list);
     if (rec == nullptr) {
         CLI_traceExit(CLI_TRC_FRAME, TRC_DRIVER_ERROR, -1);
-        return;
+        return nullptr;
     }
     CLI_lookupSqlstate(number, rec->sqlstate, 5);
     rec->native_error = CLI_NATIVE_DRIVER_ERROR;
@@ -268,6 +268,7 @@ void CLI_recordDriverError(int16_t number, cli_diag_list* list) {
     appendApiName(text, list);
     finishRecord(list, rec);
     CLI_traceExit(CLI_TRC_FRAME, TRC_DRIVER_ERROR, 0);
+    return rec;
 }
 
 void CLI_recordSqlcaError(const SQLCA* sqlca, const char* sqlstate, cli_diag_list* list) {

@@ -142,8 +142,9 @@ int32_t CLI_diagRecordCount(const cli_diag_list* list);
 // "xxxxx" for a number outside the map.
 void CLI_lookupSqlstate(int16_t number, char* out, uint32_t length);
 
-// Appends a driver record (native error -99999). Nothing for a null list.
-void CLI_recordDriverError(int16_t number, cli_diag_list* list);
+// Appends a driver record (native error -99999) and hands it back; null
+// for a null list or when no record could be placed.
+cli_diag_rec* CLI_recordDriverError(int16_t number, cli_diag_list* list);
 
 // Appends a server record from an SQLCA with the given 5-character SQLSTATE
 // (five blanks or null: S1000). Nothing for a null list.

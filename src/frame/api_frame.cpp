@@ -178,21 +178,8 @@ uint8_t allocEnvSettings() {
     return no_latching;
 }
 
-// The record a function posted last.
-cli_diag_rec* newestRecord(cli_diag_list* list) {
-    cli_diag_rec* newest = nullptr;
-    for (int32_t i = 0; i < list->records.capacity; ++i) {
-        cli_diag_rec* rec = static_cast<cli_diag_rec*>(list->records.slots[i]);
-        if (rec != nullptr && rec->sqlstate[0] != '\0' &&
-            (newest == nullptr || rec->number > newest->number))
-            newest = rec;
-    }
-    return newest;
-}
-
 void recordNotYet(const char* name, cli_diag_list* list) {
-    CLI_recordDriverError(CLI_ERR_GENERAL, list);
-    cli_diag_rec* rec = newestRecord(list);
+    cli_diag_rec* rec = CLI_recordDriverError(CLI_ERR_GENERAL, list);
     if (rec == nullptr) return;
     char state[6] = {0};
     std::memcpy(state, rec->sqlstate, 5);
