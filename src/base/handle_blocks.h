@@ -276,7 +276,7 @@ struct cli_stmt {
     uint32_t cursor_name_offset;
     int32_t row_count;  // -2 until executed
     int16_t highest_bound_param;
-    int16_t cli_catalog_kind;  // 1 = CLI_RESULT_SERVER
+    int16_t cli_catalog_kind;  // result-source kind, CLI_RESULT_*
     int16_t type_info_row;
     int16_t highest_bound_col;
     // SQLGetData position

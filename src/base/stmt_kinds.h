@@ -1,6 +1,7 @@
 // Statement kinds: the code the classification of the statement text gives a
 // statement (stmt_kind), read by execution, row counting and the SQLCA
-// mapping, where the kind is also the mapping context.
+// mapping, where the kind is also the mapping context. Result-source kinds:
+// which producer fills a statement's rows (cli_catalog_kind).
 #pragma once
 
 #include <cstdint>
@@ -39,3 +40,17 @@ constexpr bool CLI_isDataChangeKind(int16_t kind) {
     return kind == CLI_STMT_DELETE || kind == CLI_STMT_DELETE_POSITIONED ||
            kind == CLI_STMT_INSERT || kind == CLI_STMT_UPDATE || kind == CLI_STMT_UPDATE_POSITIONED;
 }
+
+// Result-source kinds (2 is not used).
+constexpr int16_t CLI_RESULT_SERVER = 1;  // rows come from the server
+constexpr int16_t CLI_RESULT_TYPE_INFO = 3;
+constexpr int16_t CLI_RESULT_TABLES = 4;
+constexpr int16_t CLI_RESULT_COLUMNS = 5;
+constexpr int16_t CLI_RESULT_SPECIAL_COLUMNS = 6;
+constexpr int16_t CLI_RESULT_STATISTICS = 7;
+constexpr int16_t CLI_RESULT_PRIMARY_KEYS = 8;
+constexpr int16_t CLI_RESULT_TABLE_PRIVILEGES = 9;
+constexpr int16_t CLI_RESULT_COLUMN_PRIVILEGES = 10;
+constexpr int16_t CLI_RESULT_FOREIGN_KEYS = 11;
+constexpr int16_t CLI_RESULT_PROCEDURES = 12;
+constexpr int16_t CLI_RESULT_PROCEDURE_COLUMNS = 13;

@@ -7,6 +7,7 @@
 
 #include "base/memory.h"
 #include "base/server_class.h"
+#include "base/stmt_kinds.h"
 
 void CLI_setStmtOptionDefaults(cli_stmt_options* options) {
     std::memset(options, 0, sizeof *options);
@@ -106,11 +107,11 @@ void CLI_setStmtAllocDefaults(cli_stmt* stmt, cli_dbc* dbc, uint8_t internal) {
     stmt->dbc = dbc;
     stmt->state = CLI_STATE_UNPREPARED;
     stmt->section = 0;
-    stmt->stmt_kind = 0;
+    stmt->stmt_kind = CLI_STMT_OTHER;
     stmt->cursor_name_offset = 0;
     stmt->row_count = -2;
     stmt->highest_bound_param = 0;
-    stmt->cli_catalog_kind = 1;
+    stmt->cli_catalog_kind = CLI_RESULT_SERVER;
     stmt->type_info_row = 0;
     stmt->highest_bound_col = 0;
     stmt->getdata_column = 0;

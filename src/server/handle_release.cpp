@@ -25,8 +25,6 @@ constexpr uint32_t TRC_FREE_ENV = 234;    // component 42
 constexpr uint32_t TRC_FREE_CONNECT = 5;  // component 86
 constexpr uint32_t TRC_FREE_STMT = 86;    // component 42
 
-// The result source of SQLGetTypeInfo rows, which hold no catalog cursor.
-constexpr int16_t RESULT_TYPE_INFO = 3;
 // CloseOpen 2: a query cursor closes at the drop, not at SQL_CLOSE.
 constexpr uint32_t CLOSE_OPEN_AT_DROP = 2;
 
@@ -57,7 +55,7 @@ int16_t closeStmt(cli_stmt* stmt, int16_t option, uint8_t free_flag, SQLCA* sqlc
     bool counted_closed = false;
     bool close_deferred = false;
 
-    // 1. The query or CALL cursor, unless CloseOpen leaves it to the drop.
+    // The query or CALL cursor, unless CloseOpen leaves it to the drop.
     if (option == SQL_CLOSE && stmt->cursor_open && isCursorKind(stmt) && connected) {
         counted_closed = true;
         if (stmt->options.close_open == CLOSE_OPEN_AT_DROP && !stmt->internal) {
@@ -67,26 +65,26 @@ int16_t closeStmt(cli_stmt* stmt, int16_t option, uint8_t free_flag, SQLCA* sqlc
             stmt->cursor_open = 0;
         }
     }
-    // 2. The index keys of the catalog functions.
+    // The index keys of the catalog functions.
     out.note(CLI_freeMemory(&stmt->index_keys, diag));
     stmt->index_key_count = 0;
-    // 3. A catalog cursor.
-    if (stmt->stmt_kind == CLI_STMT_RESULT_SET && stmt->cli_catalog_kind != RESULT_TYPE_INFO &&
+    // A catalog cursor.
+    if (stmt->stmt_kind == CLI_STMT_RESULT_SET && stmt->cli_catalog_kind != CLI_RESULT_TYPE_INFO &&
         !stmt->text_query_ran && connected) {
         counted_closed = true;
         if (stmt->cursor_open && stmt->hidden_stmt == 0)
             out.note(CLI_releaseCatalogCursor(stmt, sqlca, diag));
     }
-    // 4. Commit after the close.
+    // Commit after the close.
     if (dbc != nullptr && dbc->autocommit && connected && !stmt->internal && env != nullptr &&
         env->syncpoint_refused == 0 && option == SQL_CLOSE && counted_closed &&
         dbc->commit_on_close == 1 && dbc->uow_open == 1)
         out.note(commitAfterClose(env, dbc, diag));
-    // 5. No cursor, no result.
+    // No cursor, no result.
     if (!close_deferred) stmt->cursor_open = 0;
     stmt->state &= ~(CLI_STATE_RESULT | CLI_STATE_ON_ROW);
     if (dbc != nullptr && dbc->autocommit && !stmt->internal) dbc->uow_open = 0;
-    // 6. The hidden catalog statement goes with the cursor.
+    // The hidden catalog statement goes with the cursor.
     if (stmt->hidden_stmt != 0) {
         void* block = nullptr;
         if (CLI_validateHandle(CLI_HANDLE_STMT, stmt->hidden_stmt, &block, nullptr, 0, nullptr,
@@ -96,7 +94,7 @@ int16_t closeStmt(cli_stmt* stmt, int16_t option, uint8_t free_flag, SQLCA* sqlc
         }
         stmt->hidden_stmt = 0;
     }
-    // 7. Catalog fetch state.
+    // Catalog fetch state.
     out.note(releaseProcCatalogContext(stmt, diag));
     out.note(CLI_freeMemory(&stmt->row_buffer, diag));
     stmt->row_buffer_size = 0;
@@ -113,11 +111,11 @@ int16_t closeStmt(cli_stmt* stmt, int16_t option, uint8_t free_flag, SQLCA* sqlc
 int16_t dropStmt(cli_stmt* stmt, int16_t option, uint8_t free_flag, SQLCA* sqlca,
                  cli_diag_list* diag, uint8_t latch_held) {
     cli_step_outcome out;
-    // 1. Kept within KeepStatement, else freed.
+    // Kept within KeepStatement, else freed.
     const bool keep = CLI_keepStmtBlock(stmt, free_flag);
     if (!keep) free_flag = 1;
 
-    // 2, 3. The cursor.
+    // The cursor.
     out.note(
         closeStmt(stmt, option == SQL_DROP ? SQL_CLOSE : CLI_CLOSE_LOCAL, free_flag, sqlca, diag));
     if (option == SQL_DROP && stmt->cursor_open && stmt->options.close_open == CLOSE_OPEN_AT_DROP &&
@@ -125,7 +123,7 @@ int16_t dropStmt(cli_stmt* stmt, int16_t option, uint8_t free_flag, SQLCA* sqlca
         out.note(CLI_releaseServerCursor(stmt, sqlca, diag));
         stmt->cursor_open = 0;
     }
-    // 4. The section, then the block's own memory (frame/release.h).
+    // The section, then the block's own memory (frame/release.h).
     out.note(CLI_releaseCursorSection(stmt, diag));
     const int16_t dropped = CLI_dropStmtBlock(stmt, keep, diag, latch_held);
     if (dropped < 0) return SQL_ERROR;

@@ -9,6 +9,7 @@
 #include "alloc_fixture.h"
 #include "base/bound_col.h"
 #include "base/sqlda.h"
+#include "base/stmt_kinds.h"
 #include "server/handle_release.h"
 
 namespace {
@@ -77,7 +78,7 @@ TEST_P(ReleaseTest, CloseEndsTheResultButKeepsThePreparedState) {
     cli_stmt* stmt = CLI_testStmt(statement(hdbc));
     stmt->state = CLI_STATE_PREPARED | CLI_STATE_RESULT | CLI_STATE_ON_ROW;
     stmt->cursor_open = 1;
-    stmt->stmt_kind = 18;
+    stmt->stmt_kind = CLI_STMT_SELECT;
     stmt->rows_fetched = 3;
     stmt->cli_catalog_query_id = 4;
     CLI_allocMemory(&stmt->row_buffer, 64, nullptr);
