@@ -133,6 +133,11 @@ void sqlcaFromMessage(SQLCA* ca, int rc, const std::string& msg, const ErrorCont
     } else if (after(msg, "wrong number of arguments to function ", rest)) {
         size_t paren = rest.find('(');
         sqlcaSet(ca, -440, "42884", {rest.substr(0, paren), "FUNCTION"});
+    } else if (msg.find("too large (maximum depth") != std::string::npos ||
+               msg.find("parser stack overflow") != std::string::npos ||
+               msg.find("too many terms in compound SELECT") != std::string::npos) {
+        // beyond the engine's own limits of nesting
+        sqlcaSet(ca, -101, "54001", {});
     } else if (msg.find("syntax error") != std::string::npos) {
         sqlcaSet(ca, -104, "42601", {quotedName(msg), ""});
     } else if (msg.find("incomplete input") != std::string::npos) {

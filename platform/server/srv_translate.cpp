@@ -45,10 +45,17 @@ const std::set<std::string>& durationWords() {
     return words;
 }
 
+// Deepest nesting the translator follows: parentheses, CASE, CAST,
+// function arguments and signs each open a level, and a chain of operators
+// deepens the expression by one per operator. Deeper text is refused as too
+// complex, so no statement can exhaust the stack of the calling thread.
+constexpr int kMaxNesting = 64;
+
 struct Expr {
     std::string text;
     bool arith = false;
     TypeHint hint;
+    int height = 0;  // operators and functions stacked in the expression
 };
 
 struct SeqResult {
@@ -107,6 +114,7 @@ private:
     size_t end_;
     Translation& r_;
     int depth_ = 0;
+    int nesting_ = 0;  // expression levels being translated
     std::vector<bool> in_from_{false};
     bool table_next_ = false;
     bool set_list_ = false;
@@ -122,6 +130,15 @@ private:
         r_.sqlcode = code;
         r_.sqlstate = state;
         r_.token = token;
+    }
+    void tooComplex() { fail(-101, "54001", ""); }
+    // The expression built over `below` levels; false (and the statement
+    // refused) when that is beyond the limit.
+    bool stack(Expr& e, int below) {
+        e.height = below + 1;
+        if (e.height <= kMaxNesting) return true;
+        tooComplex();
+        return false;
     }
     const Token* at(size_t k = 0) const { return i_ + k < end_ ? &t_[i_ + k] : nullptr; }
     bool word(size_t k, const char* w) const {
@@ -410,6 +427,7 @@ Expr Translator::compare() {
     ++i_;
     Expr r = additive();
     Expr e;
+    if (!stack(e, std::max(l.height, r.height))) return e;
     if (l.arith || r.arith) e.text = "vyr_cmp(" + l.text + "," + r.text + ") " + o + " 0";
     else e.text = l.text + " " + o + " " + r.text;
     return e;
@@ -424,6 +442,7 @@ Expr Translator::additive() {
         ++i_;
         Expr r = multiplicative();
         Expr e;
+        if (!stack(e, std::max(l.height, r.height))) return e;
         if (concat) {
             e.text = l.text + " || " + r.text;
             e.hint = knownId(TypeId::VarChar, 254);
@@ -446,6 +465,7 @@ Expr Translator::multiplicative() {
         ++i_;
         Expr r = unary();
         Expr e;
+        if (!stack(e, std::max(l.height, r.height))) return e;
         e.text = std::string(o == '*' ? "vyr_mul(" : "vyr_div(") + l.text + "," + r.text + ")";
         e.arith = true;
         e.hint.kind = TypeHint::Kind::Binary;
@@ -457,6 +477,16 @@ Expr Translator::multiplicative() {
 }
 
 Expr Translator::unary() {
+    // Every level of nesting passes here: count it, and refuse it beyond
+    // the limit before going deeper.
+    struct Level {
+        int& n;
+        ~Level() { --n; }
+    } level{++nesting_};
+    if (nesting_ > kMaxNesting) {
+        tooComplex();
+        return Expr{};
+    }
     if (op(0, "+")) {
         ++i_;
         return unary();
@@ -470,6 +500,7 @@ Expr Translator::unary() {
         }
         Expr inner = unary();
         Expr e;
+        if (!stack(e, inner.height)) return e;
         e.text = "vyr_neg(" + inner.text + ")";
         e.arith = true;
         e.hint = inner.hint;
@@ -570,6 +601,7 @@ Expr Translator::nameOrCall() {
             return e;
         }
         ++i_;
+        if (!stack(e, args.last.height)) return e;
         e.text = partText(parts.back()) + "(" + args.text + ")";
         TypeHint arg = (args.expressions == 1) ? args.last.hint : TypeHint{};
         if (fname == "COUNT" || fname == "COUNT_BIG")
@@ -730,6 +762,7 @@ Expr Translator::primary() {
                 }
                 ++i_;
                 e.text = "(" + s.text + ")";
+                e.height = s.last.height;
                 if (!sub && s.expressions == 1 && s.others == 0) {
                     e.arith = s.last.arith;
                     e.hint = s.last.hint;
