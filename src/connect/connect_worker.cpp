@@ -76,7 +76,8 @@ bool sameText(const char* a, const char* b) {
 }
 
 // The length of a name argument: 0 and not given for a null pointer,
-// strlen for SQL_NTS; another negative length is S1090.
+// strlen for SQL_NTS; another negative length is S1090, and so is a NUL
+// inside a counted name, which would otherwise cut it silently.
 int resolveLength(const char* text, int16_t length, bool is_dsn, size_t* out, cli_diag_list* diag) {
     *out = 0;
     if (text == nullptr) return 0;
@@ -90,8 +91,15 @@ int resolveLength(const char* text, int16_t length, bool is_dsn, size_t* out, cl
     }
     // An implausible data-source length stands for a NUL-terminated name;
     // it is never read past the length given.
-    *out = is_dsn && length > DSN_LENGTH_LIMIT ? strnlen(text, static_cast<size_t>(length))
-                                               : static_cast<size_t>(length);
+    if (is_dsn && length > DSN_LENGTH_LIMIT) {
+        *out = strnlen(text, static_cast<size_t>(length));
+        return 0;
+    }
+    if (std::memchr(text, '\0', static_cast<size_t>(length)) != nullptr) {
+        CLI_recordDriverError(CLI_ERR_LENGTH, diag);
+        return -1;
+    }
+    *out = static_cast<size_t>(length);
     return 0;
 }
 

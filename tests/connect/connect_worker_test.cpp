@@ -115,6 +115,43 @@ TEST_F(ConnectTest, NamesAreTrimmedUnquotedAndTheDataSourceUpperCased) {
     }
 }
 
+// A NUL inside a counted name would cut it: "secret1\0junk" of length 12
+// must never authenticate as "secret1".
+TEST_F(ConnectTest, ANulInsideACountedNameIsRefused) {
+    createDatabase("SECURE");
+    addUser("SECURE", "ALICE", "secret1");
+    struct Case {
+        const char* dsn;
+        SQLSMALLINT dsn_length;
+        const char* uid;
+        SQLSMALLINT uid_length;
+        const char* pwd;
+        SQLSMALLINT pwd_length;
+    };
+    const Case refused[] = {
+        {"SECURE", SQL_NTS, "ALICE", SQL_NTS, "secret1\0junk", 12},
+        {"SECURE", SQL_NTS, "ALICE\0X", 7, "secret1", SQL_NTS},
+        {"SECURE\0X", 8, "ALICE", SQL_NTS, "secret1", SQL_NTS},
+        {"SECURE", SQL_NTS, "ALICE", SQL_NTS, "secret1\0", 8},
+    };
+    SQLHDBC h = newDbc();
+    for (const Case& c : refused) {
+        SCOPED_TRACE(&c - refused);
+        rtTestClearCallLog();
+        EXPECT_EQ(SQLConnect(h, (SQLCHAR*)c.dsn, c.dsn_length, (SQLCHAR*)c.uid, c.uid_length,
+                             (SQLCHAR*)c.pwd, c.pwd_length),
+                  SQL_ERROR);
+        EXPECT_TRUE(CLI_testHasState(errorsOf(h), "S1090"));
+        EXPECT_EQ(CLI_testCountCalls(CLI_TEST_RT_CONNECT), 0);
+        EXPECT_EQ(CLI_testDbcOf(h)->state, CLI_DBC_ALLOCATED);
+    }
+    // The same names counted exactly connect.
+    ASSERT_EQ(
+        SQLConnect(h, (SQLCHAR*)"SECURE", 6, (SQLCHAR*)"ALICE", 5, (SQLCHAR*)"secret1\0junk", 7),
+        SQL_SUCCESS);
+    EXPECT_EQ(SQLDisconnect(h), SQL_SUCCESS);
+}
+
 TEST_F(ConnectTest, ConnectOnAConnectedHandleIs08002AndKeepsTheLink) {
     createDatabase("SAMPLE");
     SQLHDBC h = newDbc();
