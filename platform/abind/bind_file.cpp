@@ -1,6 +1,8 @@
 // Bind-file parser (format: resources/bnd/FORMAT.md).
 #include "abind/bind_file.h"
 
+#include "sys/file_read.h"
+
 #include <cstdio>
 #include <new>
 #include <set>
@@ -630,8 +632,7 @@ bool vyr_parseBindFile(const char* path, vyr_bind_file* file, vyr_bind_error* er
         if (error != nullptr) {
             error->line = 0;
             try {
-                error->message = std::string(what) +
-                                 (path != nullptr ? std::string(": ") + path : std::string());
+                error->message = what;
             } catch (...) {
                 error->message.clear();
             }
@@ -641,33 +642,14 @@ bool vyr_parseBindFile(const char* path, vyr_bind_file* file, vyr_bind_error* er
     if (path == nullptr) {
         return refuse("no bind-file path");
     }
-    FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) {
-        return refuse("cannot open the bind file");
-    }
     std::string content;
-    bool ok = true;
+    std::string reason;
     try {
-        char buffer[8192];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) {
-            if (content.size() + n > VYR_BIND_MAX_FILE_SIZE) {
-                ok = false;
-                break;
-            }
-            content.append(buffer, n);
-        }
-        if (std::ferror(f)) {
-            std::fclose(f);
-            return refuse("cannot read the bind file");
+        if (vyrsys::readRegularFile(path, VYR_BIND_MAX_FILE_SIZE, &content, &reason) != 0) {
+            return refuse(reason.c_str());
         }
     } catch (...) {
-        std::fclose(f);
         return refuse("out of memory reading the bind file");
-    }
-    std::fclose(f);
-    if (!ok) {
-        return refuse("bind file too large");
     }
     return vyr_parseBindText(content, file, error);
 }

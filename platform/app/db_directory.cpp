@@ -1,6 +1,7 @@
 // The database directory file: parse, check, and atomic rewrite.
 #include "db_directory.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "personality.h"
+#include "sys/file_read.h"
 #include "vyrsys.h"
 
 namespace {
@@ -49,7 +51,7 @@ class DirLock {
 public:
     DirLock(const std::string& dir_file, bool exclusive) {
         std::string path = dir_file + ".lock";
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
         if (fd_ >= 0 && ::flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
             ::close(fd_);
             fd_ = -1;
@@ -67,26 +69,14 @@ private:
 rt_dir_result readFile(const std::string& path, std::vector<rt_db_dir_record>* out,
                        std::string* error) {
     out->clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return RT_DIR_OK;
-        if (error != nullptr) *error = "cannot read " + path + ": " + std::strerror(errno);
+    std::string content;
+    std::string reason;
+    int failure = vyrsys::readRegularFile(path, RT_DB_DIR_FILE_MAX, &content, &reason);
+    if (failure == ENOENT) return RT_DIR_OK;
+    if (failure != 0) {
+        if (error != nullptr) *error = reason;
         return RT_DIR_IO;
     }
-    std::string content;
-    char buffer[4096];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof(buffer));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            ::close(fd);
-            if (error != nullptr) *error = "cannot read " + path + ": " + std::strerror(errno);
-            return RT_DIR_IO;
-        }
-        if (got == 0) break;
-        content.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(fd);
 
     size_t line_number = 0;
     size_t pos = 0;
@@ -151,8 +141,32 @@ bool writeAll(int fd, const std::string& data) {
     return true;
 }
 
+// True for the name of a temporary of the directory file: the file's name,
+// a dot and the six characters mkostemp puts in place of its pattern.
+bool isTemporaryName(const char* name) {
+    const size_t base = std::strlen(RT_DB_DIR_FILE_NAME);
+    if (std::strncmp(name, RT_DB_DIR_FILE_NAME, base) != 0 || name[base] != '.') return false;
+    const char* tail = name + base + 1;
+    if (std::strlen(tail) != 6) return false;
+    for (const char* c = tail; *c != '\0'; ++c)
+        if (!std::isalnum(static_cast<unsigned char>(*c))) return false;
+    return true;
+}
+
+// Temporaries exist only while their writer holds the exclusive lock, so
+// under that lock every one found was left by a writer that died.
+void removeStaleTemporaries(const std::string& path) {
+    const std::string dir = path.substr(0, path.rfind('/') + 1);
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return;
+    while (const struct dirent* e = ::readdir(d))
+        if (isTemporaryName(e->d_name)) ::unlink((dir + e->d_name).c_str());
+    ::closedir(d);
+}
+
 rt_dir_result writeFile(const std::string& path, const std::vector<rt_db_dir_record>& records,
                         std::string* error) {
+    removeStaleTemporaries(path);
     std::string content = "# database directory\n";
     for (const rt_db_dir_record& r : records) {
         content += "\n[" + r.alias + "]\n";

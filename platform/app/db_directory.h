@@ -12,9 +12,11 @@
 //   personality=ws-b2
 //   authentication=SERVER
 // Every write replaces the whole file through a temporary file and a rename,
-// under an exclusive lock on a companion lock file.
+// under an exclusive lock on a companion lock file; temporaries that a
+// writer killed midway left behind are removed by the next write.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,9 @@ enum rt_dir_result {
 
 // Name of the directory file inside the instance directory.
 constexpr const char* RT_DB_DIR_FILE_NAME = "vyrdbdir";
+// The largest directory file read: far beyond the 65535 entries a scan can
+// give, and small enough that no file in its place exhausts memory.
+constexpr size_t RT_DB_DIR_FILE_MAX = 16u * 1024u * 1024u;
 
 // Path of the directory file: in `instance_dir` when it is not empty, else
 // in the instance directory (osGetInstancePath). Empty when neither is known.

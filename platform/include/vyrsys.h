@@ -89,6 +89,19 @@ int osWriteFile(uint32_t handle, const void* data, uint32_t length, uint32_t* wr
 int osCloseFile(uint32_t handle);
 int osDeleteFile(const char* path);
 
+// File descriptors of files read or written whole. Both open without
+// blocking, so a FIFO in a file's place never stalls the caller, accept
+// regular files only, and give a blocking, close-on-exec descriptor, or -1
+// with errno: ENOENT for a missing file, EINVAL for one that is not a
+// regular file, or the open's own errno.
+// osOpenRegularFile reads; a file larger than max_size bytes (0: any size)
+// is EFBIG.
+int osOpenRegularFile(const char* path, uint64_t max_size);
+// osOpenPrivateAppend appends, creating a missing file; a symbolic link in
+// the file's place is ELOOP, never followed. The file has mode 0600 from
+// then on (one whose mode cannot be changed is EPERM).
+int osOpenPrivateAppend(const char* path);
+
 // ---------------------------------------------------------------------------
 // Loadable modules (dlopen of file_name as given, NUL-terminated within
 // its 256 bytes; which names are acceptable is the caller's decision).

@@ -2,10 +2,15 @@
 // descriptors. Handle = slot index + 1; 0 is never a handle.
 #include "vyrsys.h"
 
+#include "sys/file_read.h"
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -23,7 +28,7 @@ int lookup_fd_locked(uint32_t handle) {
 int open_flags_for(uint32_t mode) {
     bool write = (mode & OS_FILE_WRITE) != 0;
     bool read = (mode & OS_FILE_READ) != 0;
-    int flags = O_CLOEXEC;
+    int flags = 0;
     if (write && read) {
         flags |= O_RDWR;
     } else if (write) {
@@ -45,7 +50,54 @@ int open_flags_for(uint32_t mode) {
     return flags;
 }
 
+// Opens without blocking and keeps the descriptor only for a regular file
+// (within max_size bytes when that is not 0); with `private_mode` the file
+// gets mode 0600. The descriptor is made blocking again.
+int open_regular(const char* path, int flags, uint64_t max_size, bool private_mode) {
+    if (path == nullptr || *path == '\0') {
+        errno = ENOENT;
+        return -1;
+    }
+    int fd;
+    do {
+        fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat st;
+    int error = 0;
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = EINVAL;
+    } else if (max_size != 0 && static_cast<uint64_t>(st.st_size) > max_size) {
+        error = EFBIG;
+    } else if (private_mode && (st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0) {
+        error = EPERM;
+    } else {
+        int status = ::fcntl(fd, F_GETFL);
+        if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+            error = errno;
+        }
+    }
+    if (error != 0) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
+
+extern "C" int osOpenRegularFile(const char* path, uint64_t max_size) {
+    return open_regular(path, O_RDONLY, max_size, false);
+}
+
+extern "C" int osOpenPrivateAppend(const char* path) {
+    return open_regular(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0, true);
+}
 
 extern "C" int osOpenFile(const char* path, uint32_t mode, uint32_t flags, uint32_t* handle) {
     if (handle == nullptr) {
@@ -61,10 +113,10 @@ extern "C" int osOpenFile(const char* path, uint32_t mode, uint32_t flags, uint3
     if ((mode & OS_FILE_TRUNCATE) != 0 && (mode & OS_FILE_WRITE) == 0) {
         return -1;
     }
-    int fd;
-    do {
-        fd = ::open(path, open_flags_for(mode), 0600);
-    } while (fd < 0 && errno == EINTR);
+    // A file written here is private to its owner, like the driver's trace
+    // and timer files.
+    const bool write = (mode & OS_FILE_WRITE) != 0;
+    int fd = open_regular(path, open_flags_for(mode) | (write ? O_NOFOLLOW : 0), 0, write);
     if (fd < 0) {
         return -1;
     }
@@ -139,3 +191,43 @@ extern "C" int osDeleteFile(const char* path) {
     }
     return ::unlink(path) == 0 ? 0 : -1;
 }
+
+namespace vyrsys {
+
+int readRegularFile(const std::string& path, size_t max_size, std::string* text,
+                    std::string* error) {
+    text->clear();
+    int fd = osOpenRegularFile(path.c_str(), max_size);
+    int failure = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        char buffer[8192];
+        for (;;) {
+            ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                failure = errno;
+                break;
+            }
+            if (got == 0) break;
+            // A file that grew past the limit after the open is refused too.
+            if (text->size() + static_cast<size_t>(got) > max_size) {
+                failure = EFBIG;
+                break;
+            }
+            text->append(buffer, static_cast<size_t>(got));
+        }
+        ::close(fd);
+    }
+    if (failure == 0) return 0;
+    text->clear();
+    if (error != nullptr) {
+        std::string reason = failure == EINVAL ? "it is not a regular file"
+                             : failure == EFBIG
+                                 ? "it is larger than " + std::to_string(max_size) + " bytes"
+                                 : std::strerror(failure);
+        *error = "cannot read " + path + ": " + reason;
+    }
+    return failure;
+}
+
+}  // namespace vyrsys

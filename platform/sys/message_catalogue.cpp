@@ -1,6 +1,7 @@
 // Message catalogues: loading, caching and look-up.
 #include "message_catalogue.h"
 
+#include "sys/file_read.h"
 #include "vyrsys.h"
 
 #include <dlfcn.h>
@@ -14,6 +15,9 @@
 namespace {
 
 using catalogue_texts = std::map<std::string, std::string>;
+
+// A catalogue is a few kilobytes; a larger file in its place is not read.
+constexpr size_t kCatalogueMaxSize = 4u * 1024u * 1024u;
 
 std::mutex g_catalogue_mutex;
 std::map<std::string, std::shared_ptr<const catalogue_texts>> g_catalogues;  // by file path
@@ -95,32 +99,23 @@ std::string canonical_key(const std::string& key) {
 }
 
 std::shared_ptr<const catalogue_texts> load_catalogue(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "re");
-    if (file == nullptr) {
+    std::string content;
+    if (vyrsys::readRegularFile(path, kCatalogueMaxSize, &content, nullptr) != 0) {
         return nullptr;
     }
     auto texts = std::make_shared<catalogue_texts>();
-    std::string line;
-    char chunk[512];
-    bool ok = true;
-    auto take_line = [&](std::string& text) {
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        if (text.empty() || text[0] == '#') return;
+    size_t pos = 0;
+    while (pos < content.size()) {
+        size_t end = content.find('\n', pos);
+        if (end == std::string::npos) end = content.size();
+        std::string text = content.substr(pos, end - pos);
+        pos = end + 1;
+        while (!text.empty() && text.back() == '\r') text.pop_back();
+        if (text.empty() || text[0] == '#') continue;
         size_t tab = text.find('\t');
-        if (tab == std::string::npos || tab == 0) return;
+        if (tab == std::string::npos || tab == 0) continue;
         (*texts)[canonical_key(text.substr(0, tab))] = unescape(text.substr(tab + 1));
-    };
-    while (std::fgets(chunk, sizeof(chunk), file) != nullptr) {
-        line.append(chunk);
-        if (!line.empty() && line.back() == '\n') {
-            take_line(line);
-            line.clear();
-        }
     }
-    if (std::ferror(file)) ok = false;
-    if (!line.empty()) take_line(line);
-    std::fclose(file);
-    if (!ok) return nullptr;
     return texts;
 }
 

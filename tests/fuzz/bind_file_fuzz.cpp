@@ -1,6 +1,6 @@
 // Fuzzer of the bind-file parser: any input is either read or refused with
 // a message and a line of the input; an accepted file is self-consistent.
-// fuzz-sources: platform/abind/bind_file.cpp
+// fuzz-sources: platform/abind/bind_file.cpp platform/sys/files.cpp
 // fuzz-corpus: resources/bnd
 #include "abind/bind_file.h"
 

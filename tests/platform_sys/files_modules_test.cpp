@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -42,6 +45,59 @@ TEST(Files, CreatedWithOwnerOnlyModeEvenUnderPermissiveUmask) {
     ASSERT_EQ(::stat(dir.file("trace.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(osCloseFile(handle), 0);
+}
+
+// Whole-file reads and private appends take regular files only and never
+// wait: what else stands in a file's place is refused with its errno.
+TEST(Files, OnlyRegularFilesAreOpenedAndNoneIsWaitedOn) {
+    temp_dir dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = dir.file("link");
+    ASSERT_EQ(::symlink(dir.file("elsewhere").c_str(), link.c_str()), 0);
+    const std::string big = dir.file("big");
+    {
+        std::ofstream out(big, std::ios::binary);
+        out << std::string(101, 'x');
+    }
+    struct Case {
+        std::string path;
+        int (*open)(const std::string& path);
+        int error;  // 0: opened
+    };
+    auto reads = [](const std::string& p) { return osOpenRegularFile(p.c_str(), 100); };
+    auto appends = [](const std::string& p) { return osOpenPrivateAppend(p.c_str()); };
+    const Case cases[] = {
+        {dir.file("missing"), reads, ENOENT},
+        {fifo, reads, EINVAL},
+        {dir.path(), reads, EINVAL},
+        {"/dev/zero", reads, EINVAL},
+        {big, reads, EFBIG},
+        {fifo, appends, ENXIO},  // no reader: no wait
+        {link, appends, ELOOP},
+        {"/dev/null", appends, EINVAL},
+        {dir.file("new"), appends, 0},
+        {big, appends, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        errno = 0;
+        int fd = c.open(c.path);
+        if (c.error == 0) {
+            EXPECT_GE(fd, 0);
+            ::close(fd);
+        } else {
+            EXPECT_EQ(fd, -1);
+            EXPECT_EQ(errno, c.error);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("elsewhere")));
+    struct stat st;
+    ASSERT_EQ(::stat(big.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    uint32_t handle = 0;
+    EXPECT_NE(osOpenFile(fifo.c_str(), OS_FILE_APPEND_CREATE, 0, &handle), 0);
+    EXPECT_NE(osOpenFile(link.c_str(), OS_FILE_APPEND_CREATE, 0, &handle), 0);
 }
 
 TEST(Files, AppendModeKeepsEarlierContentAndTruncateClearsIt) {
