@@ -32,6 +32,7 @@ constexpr int16_t CLI_ERR_TRUNCATED = 2;
 constexpr int16_t CLI_ERR_BAD_CONN_ATTR = 4;
 constexpr int16_t CLI_ERR_OPTION_CHANGED = 5;
 constexpr int16_t CLI_ERR_CANCEL_CLOSED = 6;
+constexpr int16_t CLI_ERR_CONFIG_REFUSED = 7;
 constexpr int16_t CLI_ERR_ROW_ERROR = 165;
 constexpr int16_t CLI_ERR_PARAM_COUNT = 100;
 constexpr int16_t CLI_ERR_NOT_QUERY = 101;

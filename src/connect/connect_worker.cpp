@@ -15,6 +15,7 @@
 #include "connect/current_sqlid.h"
 #include "connect/datasource_settings.h"
 #include "connect/server_connection.h"
+#include "frame/config_file.h"
 #include "server/sqlca_mapping.h"
 #include "server/static_module.h"
 #include "vyrsys.h"
@@ -253,14 +254,20 @@ int16_t connectWork(cli_dbc* dbc, const char* dsn, int16_t dsn_length, const cha
     takeNames(dbc, &names);
 
     cli_option_run run;
+    int16_t warning = 0;
     const bool read_dsn = read_settings == 1 && !CLI_isEmpty(dbc->data_source);
     if (read_dsn) {
         saveOptionRun(dbc, &run);
         if (CLI_readDataSourceSettings(dbc, 1) != 0) return -1;
+        // A configuration file that could not be read leaves the data
+        // source on its defaults: the application is told.
+        if (CLI_iniFileRefused(CLI_INI_FILE_NAME)) {
+            CLI_recordDriverError(CLI_ERR_CONFIG_REFUSED, diag);
+            warning = 1;
+        }
     }
     const cli_option_run* saved = read_dsn ? &run : nullptr;
 
-    int16_t warning = 0;
     bool shared_link = false;
     if (reuse) {
         countConnected(env, 1);

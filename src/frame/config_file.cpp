@@ -23,13 +23,14 @@ namespace {
 
 constexpr uint32_t CLI_INI_DIR_MAX = 255;
 
-// The cached lines of one file. Each line keeps its own line end (LF or
-// CR LF); the last line of a file without a final line end gets one.
+// The cached lines of one file. Each line keeps its own line end (LF, CR LF
+// or CR); the last line of a file without a final line end gets one.
 struct cli_ini_cache {
     std::string path;  // the file the lines belong to
     std::vector<std::string> lines;
     uint8_t loaded = 0;          // a read since the last reset looked for the file
     uint8_t has_buffer = 0;      // the lines come from a file read whole
+    uint8_t refused = 0;         // the file is not a regular file or is too large
     const char* newline = "\n";  // line end of new lines: the file's first
 };
 
@@ -44,16 +45,15 @@ void iniResetCacheLocked() {
     cli_ini_cache_rec.lines.shrink_to_fit();
     cli_ini_cache_rec.loaded = 0;
     cli_ini_cache_rec.has_buffer = 0;
+    cli_ini_cache_rec.refused = 0;
     cli_ini_cache_rec.newline = "\n";
 }
 
-// Length of a line without its line end.
+// Length of a line without its line end (LF, CR LF or a lone CR).
 size_t lineBodyLength(const std::string& line) {
     size_t n = line.size();
-    if (n > 0 && line[n - 1] == '\n') {
-        --n;
-        if (n > 0 && line[n - 1] == '\r') --n;
-    }
+    if (n > 0 && line[n - 1] == '\n') --n;
+    if (n > 0 && line[n - 1] == '\r' && (n == line.size() || line[n] == '\n')) --n;
     return n;
 }
 
@@ -63,29 +63,36 @@ void upperCase(char* text, size_t length) {
     if (length > 0) osToUpper(static_cast<uint32_t>(length), 0, text);
 }
 
-// Result of opening a file for reading.
-enum class cli_ini_open { ok, missing, unreadable };
+// Result of opening a file for reading. A FIFO, device or directory in the
+// file's place, or a file beyond the size limit, is refused unread: nothing
+// ever waits on it or reads it without end.
+enum class cli_ini_open { ok, missing, unreadable, refused };
 
-cli_ini_open iniOpenFile(const std::string& path, FILE** out) {
-    *out = std::fopen(path.c_str(), "rb");
-    if (*out != nullptr) return cli_ini_open::ok;
+cli_ini_open iniOpenFile(const std::string& path, int* fd) {
+    *fd = osOpenRegularFile(path.c_str(), CLI_INI_MAX_FILE_SIZE);
+    if (*fd >= 0) return cli_ini_open::ok;
     if (errno == ENOENT) return cli_ini_open::missing;
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 && errno == ENOENT) return cli_ini_open::missing;
+    if (errno == EINVAL || errno == EFBIG) return cli_ini_open::refused;
     return cli_ini_open::unreadable;
 }
 
-// Reads the whole file and splits it into lines at every LF (a CR before it
-// stays with the line). The text ends at its first NUL. Characters are read
-// whole by the code-page map, so a line never ends inside a character.
-// 0, or -1 when the file cannot be read or memory fails (the lines split so
-// far stay).
-int iniLoadLines(FILE* file, cli_ini_cache* cache, const uint8_t* map) {
+// Reads the whole file and splits it into lines at every line end: LF,
+// CR LF or a CR on its own (a line keeps its line end). The text ends at its
+// first NUL. Characters are read whole by the code-page map, so a line never
+// ends inside a character. 0, 1 when the file grew beyond the size limit
+// (nothing is kept), or -1 when it cannot be read or memory fails (the
+// lines split so far stay).
+int iniLoadLines(int fd, cli_ini_cache* cache, const uint8_t* map) {
     std::string text;
     char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
-    if (std::ferror(file)) return -1;
+    for (;;) {
+        ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return -1;
+        if (got == 0) break;
+        if (text.size() + static_cast<size_t>(got) > CLI_INI_MAX_FILE_SIZE) return 1;
+        text.append(chunk, static_cast<size_t>(got));
+    }
     size_t nul = text.find('\0');
     if (nul != std::string::npos) text.resize(nul);
     if (text.empty()) return 0;
@@ -98,11 +105,13 @@ int iniLoadLines(FILE* file, cli_ini_cache* cache, const uint8_t* map) {
         uint8_t first = 0;
         int16_t length = 0;
         if (CLI_nextChar(map, &cursor, &first, nullptr, nullptr, nullptr, &length)) break;
-        if (first == '\n') {
+        // A CR ends its line unless an LF follows, which then ends it.
+        if (first == '\n' || (first == '\r' && *cursor != '\n')) {
             std::string line(line_start, static_cast<size_t>(cursor - line_start));
             if (first_line) {
-                cache->newline =
-                    (line.size() >= 2 && line[line.size() - 2] == '\r') ? "\r\n" : "\n";
+                cache->newline = first == '\r'                                         ? "\r"
+                                 : (line.size() >= 2 && line[line.size() - 2] == '\r') ? "\r\n"
+                                                                                       : "\n";
                 first_line = false;
             }
             cache->lines.push_back(std::move(line));
@@ -111,7 +120,6 @@ int iniLoadLines(FILE* file, cli_ini_cache* cache, const uint8_t* map) {
     }
     if (*line_start != '\0') {
         std::string line(line_start);
-        if (line.back() == '\r') line.pop_back();
         line += first_line ? "\n" : cache->newline;
         cache->lines.push_back(std::move(line));
     }
@@ -292,10 +300,15 @@ uint32_t iniReadStrLocked(const char* file_name, const char* section, const char
             look = false;
         }
         if (look && !cache->has_buffer) {
-            FILE* file = nullptr;
-            if (iniOpenFile(path, &file) == cli_ini_open::ok) {
-                iniLoadLines(file, cache, map);
-                std::fclose(file);
+            int fd = -1;
+            cli_ini_open opened = iniOpenFile(path, &fd);
+            if (opened == cli_ini_open::ok) {
+                if (iniLoadLines(fd, cache, map) == 1) opened = cli_ini_open::refused;
+                close(fd);
+            }
+            if (opened == cli_ini_open::refused) {
+                cache->lines.clear();
+                cache->refused = 1;
             }
         }
         if (look && section == nullptr) return iniListSections(cache, buffer, size);
@@ -324,22 +337,23 @@ int16_t iniWriteStrLocked(const char* file_name, const char* section, const char
         iniSelectFile(path);
         cli_ini_cache* cache = &cli_ini_cache_rec;
 
-        // A file that exists but cannot be read is never replaced.
-        FILE* file = nullptr;
-        cli_ini_open opened = iniOpenFile(path, &file);
-        if (opened == cli_ini_open::unreadable) {
+        // A file that exists but cannot be read, or is refused, is never
+        // replaced.
+        int fd = -1;
+        cli_ini_open opened = iniOpenFile(path, &fd);
+        if (opened == cli_ini_open::unreadable || opened == cli_ini_open::refused) {
             iniResetCacheLocked();
             return -1;
         }
         if (!cache->has_buffer) {
             cache->lines.clear();
-            if (opened == cli_ini_open::ok && iniLoadLines(file, cache, map) != 0) {
-                std::fclose(file);
+            if (opened == cli_ini_open::ok && iniLoadLines(fd, cache, map) != 0) {
+                close(fd);
                 iniResetCacheLocked();
                 return -1;
             }
         }
-        if (file != nullptr) std::fclose(file);
+        if (fd >= 0) close(fd);
 
         const std::string nl = cache->newline;
         size_t first = 0, last = 0, index = 0;
@@ -412,6 +426,13 @@ int CLI_iniGetPath(const char* file_name, char* out, uint32_t out_size) {
     int n = std::snprintf(out, out_size, "%s%c%s", dir, '/', file_name);
     if (n < 0 || static_cast<uint32_t>(n) >= out_size) return -1;
     return 0;
+}
+
+bool CLI_iniFileRefused(const char* file_name) {
+    char path[512];
+    if (file_name == nullptr || CLI_iniGetPath(file_name, path, sizeof path) != 0) return false;
+    std::lock_guard<std::mutex> hold(cli_ini_lock);
+    return cli_ini_cache_rec.refused != 0 && cli_ini_cache_rec.path == path;
 }
 
 const uint8_t* CLI_getCodePageMap() {

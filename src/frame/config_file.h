@@ -2,8 +2,8 @@
 // line cache behind the six exported CLI_ini* functions (declared with C
 // linkage in include/vyrcli.h).
 //
-// Format: "[Section]" header lines and "key=value" lines, each ending in LF
-// or CR LF. Section names and keys compare without regard to case; keys and
+// Format: "[Section]" header lines and "key=value" lines, each ending in LF,
+// CR LF or CR. Section names and keys compare without regard to case; keys and
 // values are trimmed, a value in double quotes loses them, an empty value
 // counts as missing. The file lives in $VYRCLIINIPATH, else in the instance
 // directory.
@@ -14,7 +14,10 @@
 // write or CLI_iniResetCache drops it. A write rewrites the whole file
 // through a temporary file and a rename, so a failed write leaves the old
 // file whole; it refuses to replace a file that exists but cannot be read
-// (reads of such a file give the defaults). The cache has a lock of its own:
+// (reads of such a file give the defaults). Only a regular file of at most
+// CLI_INI_MAX_FILE_SIZE bytes is read: a FIFO, a device or a larger file in
+// its place is refused unread, its reads give the defaults and
+// CLI_iniFileRefused tells so. The cache has a lock of its own:
 // connect calls of several connections may read it at once.
 #pragma once
 
@@ -25,9 +28,15 @@
 // The driver's configuration file name and its process-wide section.
 constexpr char CLI_INI_FILE_NAME[] = "vyrcli.ini";
 constexpr char CLI_INI_COMMON[] = "Common";
+// The largest configuration file read.
+constexpr uint32_t CLI_INI_MAX_FILE_SIZE = 1024u * 1024u;
 
 // Drops the cached lines (the last SQLFreeEnv; every write).
 void CLI_iniResetCache();
+
+// True when the cached lines are those of that file and it was refused as
+// not a regular file or too large.
+bool CLI_iniFileRefused(const char* file_name);
 
 // The full path of a configuration file of that name: the directory of
 // $VYRCLIINIPATH (one trailing '/' dropped, cut to 255 characters; unset or

@@ -1,5 +1,8 @@
 // SQLConnect and the connect worker against the local server.
 
+#include <sys/stat.h>
+
+#include "bounded_child.h"
 #include "connect_fixture.h"
 
 namespace {
@@ -150,6 +153,44 @@ TEST_F(ConnectTest, ANulInsideACountedNameIsRefused) {
         SQLConnect(h, (SQLCHAR*)"SECURE", 6, (SQLCHAR*)"ALICE", 5, (SQLCHAR*)"secret1\0junk", 7),
         SQL_SUCCESS);
     EXPECT_EQ(SQLDisconnect(h), SQL_SUCCESS);
+}
+
+// A FIFO in place of vyrcli.ini used to block SQLAllocEnv for ever; now it
+// is refused unread and SQLConnect says its settings are not in force.
+TEST_F(ConnectTest, AConfigurationFileThatIsNotARegularFileIsReportedNotWaitedOn) {
+    createDatabase("SAMPLE");
+    const std::string ini = instance_.path("vyrcli.ini");
+    ASSERT_EQ(mkfifo(ini.c_str(), 0600), 0);
+    CliFifoWatchdog watchdog(ini, 5);
+    SQLHDBC h = newDbc();
+    EXPECT_EQ(connect(h, "SAMPLE"), SQL_SUCCESS_WITH_INFO);
+    std::vector<CliTestError> errors = errorsOf(h);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].state, "01000");
+    EXPECT_NE(errors[0].text.find("vyrcli.ini was not read"), std::string::npos) << errors[0].text;
+    watchdog.disarm();
+    EXPECT_FALSE(watchdog.fired()) << "a call waited on the FIFO";
+    EXPECT_EQ(SQLDisconnect(h), SQL_SUCCESS);
+    // A regular file again: no warning.
+    std::remove(ini.c_str());
+    writeIni("[SAMPLE]\nAutoCommit=1\n");
+    EXPECT_EQ(connect(h, "SAMPLE"), SQL_SUCCESS);
+}
+
+// A FIFO in place of the database directory fails the connect at once with
+// the directory's own error.
+TEST_F(ConnectTest, ADatabaseDirectoryThatIsNotARegularFileFailsTheConnectAtOnce) {
+    const std::string dir_file = instance_.path("vyrdbdir");
+    ASSERT_EQ(mkfifo(dir_file.c_str(), 0600), 0);
+    CliFifoWatchdog watchdog(dir_file, 5);
+    SQLHDBC h = newDbc();
+    EXPECT_EQ(connect(h, "SAMPLE"), SQL_ERROR);
+    std::vector<CliTestError> errors = errorsOf(h);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0].native, -1039);
+    EXPECT_NE(errors[0].text.find("database directory"), std::string::npos) << errors[0].text;
+    watchdog.disarm();
+    EXPECT_FALSE(watchdog.fired()) << "the connect waited on the FIFO";
 }
 
 TEST_F(ConnectTest, ConnectOnAConnectedHandleIs08002AndKeepsTheLink) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
 
+#include "bounded_child.h"
 #include "frame/config_file.h"
 #include "temp_instance.h"
 #include "vyrcli.h"
@@ -47,6 +49,10 @@ TEST_F(ConfigFile, ParsesValuesByTheFileRules) {
         {"LF line ends", "[Common]\nTrace=1\n", "COMMON", "Trace", "1"},
         {"last line without line end, CR LF file", "[A]\r\nk=last value", "A", "k", "last value"},
         {"last line without line end, LF file", "[A]\nk=v1\nj=v2", "A", "j", "v2"},
+        {"lone CR line ends", "[Common]\rTrace=1\rX=2\r", "Common", "X", "2"},
+        {"lone CR after the header", "[Common]\rTrace=1", "Common", "Trace", "1"},
+        {"CR, LF and CR LF mixed", "[A]\r\nk=1\rj=2\ni=3\r\n", "A", "j", "2"},
+        {"a CR ends the value", "[A]\rk=a\rb=c\r", "A", "k", "a"},
         {"enclosing quotes removed", "[A]\nk=\"  quoted  \"\n", "A", "k", "  quoted  "},
         {"a lone quote is empty: default", "[A]\nk=\"\n", "A", "k", "DEFAULT"},
         {"empty value: default", "[A]\nk=   \n", "A", "k", "DEFAULT"},
@@ -154,6 +160,9 @@ TEST_F(ConfigFile, WritesKeepTheFileShape) {
          "[S]\r\nk=x\r\nz=9\r\n"},
         {"new lines follow a CR LF file", "[S]\r\nk=v\r\n", "S", "j", "w", "[S]\r\nj=w\r\nK=v\r\n"},
         {"a last line without line end gets one", "[S]\nk=v", "S", "j", "w", "[S]\nj=w\nK=v\n"},
+        {"new lines follow a CR file", "[S]\rk=v\r", "S", "j", "w", "[S]\rj=w\rK=v\r"},
+        {"a blank CR line counts as blank", "[A]\rx=1\r\r\r[S]\rk=v\r", "S", "k", "w",
+         "[A]\rx=1\r\r[S]\rk=w\r"},
         {"deleting a key", "[S]\nk=v\nj=w\n", "S", "k", nullptr, "[S]\nj=w\n"},
         {"deleting the last key removes the section and its blank lines",
          "[A]\nx=1\n\n[S]\nk=v\n\n\n[B]\ny=2\n", "S", "k", nullptr, "[A]\nx=1\n\n[B]\ny=2\n"},
@@ -227,6 +236,55 @@ TEST_F(ConfigFile, AnUnreadableFileIsNeverReplaced) {
     struct stat st;
     ASSERT_EQ(stat(instance.path(INI).c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+// Only a regular file of a sane size is read: a FIFO would block the
+// reader for ever, a link to /dev/zero would be read until memory runs out.
+// Such a file gives the defaults, is never replaced, and is reported.
+TEST_F(ConfigFile, FilesThatAreNotRegularOrTooLargeAreRefusedUnread) {
+    struct Case {
+        const char* title;
+        void (*make)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"link to /dev/zero",
+         [](const std::string& path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); }},
+        {"larger than the limit",
+         [](const std::string& path) {
+             std::string text = "[Common]\nTrace=1\n";
+             text.resize(CLI_INI_MAX_FILE_SIZE + 1, '#');
+             std::FILE* f = std::fopen(path.c_str(), "wb");
+             ASSERT_NE(f, nullptr);
+             std::fwrite(text.data(), 1, text.size(), f);
+             std::fclose(f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::string path = instance.path(INI);
+        std::remove(path.c_str());
+        CLI_iniResetCache();
+        c.make(path);
+        const int status = CLI_testRunBounded([&] {
+            char buffer[16];
+            CLI_iniReadStr(INI, "Common", "Trace", buffer, sizeof buffer, "0", nullptr);
+            if (std::strcmp(buffer, "0") != 0) return 1;
+            if (!CLI_iniFileRefused(INI)) return 2;
+            if (CLI_iniWriteStr(INI, "Common", "Trace", "1", nullptr) != -1) return 3;
+            return 0;
+        });
+        EXPECT_EQ(status, 0);
+        struct stat st;
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode) && st.st_size <= CLI_INI_MAX_FILE_SIZE);
+    }
+    // A regular file of its size is read, and nothing is refused.
+    std::remove(instance.path(INI).c_str());
+    CLI_iniResetCache();
+    instance.write(INI, "[Common]\nTrace=1\n");
+    EXPECT_EQ(readStr("Common", "Trace"), "1");
+    EXPECT_FALSE(CLI_iniFileRefused(INI));
 }
 
 TEST_F(ConfigFile, TheDirectoryComesFromTheEnvironment) {

@@ -110,11 +110,11 @@ std::vector<ini_pair> pairsOf(std::string text, bool* duplicate_sections) {
     std::string current;
     size_t pos = 0;
     while (pos < text.size() && pairs.size() < 12) {
-        size_t end = text.find('\n', pos);
+        // A line ends at LF, CR LF or a CR on its own.
+        size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string::npos) end = text.size();
         std::string body = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (!body.empty() && body.back() == '\r') body.pop_back();
+        pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
         if (!body.empty() && body[0] == '[') {
             in_section = body.size() >= 2 && body.back() == ']';
             if (in_section) {
@@ -145,7 +145,7 @@ std::string readKey(const char* section, const char* key, uint32_t size, const u
     check(std::strlen(whole.data()) == full, "the value's length is not its full length");
     std::string value(whole.data(), full);
     if (value != kDefault) {
-        check(value.find('\n') == std::string::npos, "a value holds a line feed");
+        check(value.find_first_of("\r\n") == std::string::npos, "a value holds a line end");
         check(!value.empty(), "an empty value was returned in place of the default");
     }
     if (size > 0) {

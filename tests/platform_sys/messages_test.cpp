@@ -55,6 +55,7 @@ TEST(MessageCatalogues, CoverEveryDriverErrorAndItsSqlstate) {
         {4, "01S00"},
         {5, "01S02"},
         {6, "01S05"},
+        {7, "01000"},
         {165, "01S01"},
         {100, "07001"},
         {101, "07005"},
