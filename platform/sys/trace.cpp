@@ -50,7 +50,8 @@ bool header_matches(const vyr_trace_header* header, uint32_t capacity) {
 trace_ring* map_ring(const char* path, uint32_t capacity) {
     int fd;
     do {
-        fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // Never through a symbolic link, never waiting on a FIFO.
+        fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         return nullptr;
@@ -61,7 +62,8 @@ trace_ring* map_ring(const char* path, uint32_t capacity) {
     // The lock keeps two processes from laying out the same new file at once.
     if (::flock(fd, LOCK_EX) == 0) {
         struct stat st;
-        bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                  ((st.st_mode & 07777) == 0600 || ::fchmod(fd, 0600) == 0);
         bool fresh = !ok || static_cast<size_t>(st.st_size) != size;
         if (ok && fresh) {
             ok = ::ftruncate(fd, 0) == 0 && ::ftruncate(fd, static_cast<off_t>(size)) == 0;

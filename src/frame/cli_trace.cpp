@@ -26,6 +26,7 @@
 #include "frame/timer.h"
 #include "frame/trace_clock.h"
 #include "vyrcli.h"
+#include "vyrsys.h"
 
 namespace {
 
@@ -91,9 +92,10 @@ bool write_all(int fd, const char* data, size_t length) {
     return true;
 }
 
-int open_append(const char* path) {
-    return ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-}
+// Trace files are appended to, never through a symbolic link, only when
+// they are regular files, and are private to their owner (mode 0600) like
+// every file the driver writes.
+int open_append(const char* path) { return osOpenPrivateAppend(path); }
 
 // ---- the record text -------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include "base/memory.h"
 #include "frame/cli_trace.h"
 #include "frame/trace_clock.h"
+#include "vyrsys.h"
 
 namespace {
 
@@ -91,7 +92,8 @@ void record_line_locked(int16_t function_id, double seconds) {
 
 void write_file_locked() {
     if (cli_timer.file_name[0] == '\0') return;
-    int fd = ::open(cli_timer.file_name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    // Like the trace files: no link followed, regular files only, mode 0600.
+    int fd = osOpenPrivateAppend(cli_timer.file_name);
     if (fd < 0) return;
     // All lines in one write, so a timer file shared by several processes
     // never gets them mixed.

@@ -449,6 +449,49 @@ TEST_F(TraceTest, FailedOpenTurnsTheTraceOff) {
     EXPECT_FALSE(CLI_traceIsOn());
 }
 
+// The trace and timer files the configuration names are written only as
+// regular files of their own: a symbolic link is never followed, a FIFO
+// never waited on, and a file that exists is made private (0600).
+TEST_F(TraceTest, TraceAndTimerFilesAreRegularPrivateFilesNeverLinks) {
+    const std::string target = dir_ + "/target";
+    write_file(target, "");
+    chmod(target.c_str(), 0666);
+    const std::string link = dir_ + "/link.trc";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    const std::string fifo = dir_ + "/fifo.trc";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string existing = dir_ + "/existing.trc";
+    write_file(existing, "before\n");
+    chmod(existing.c_str(), 0666);
+
+    struct Case {
+        const std::string* name;
+        bool written;
+    };
+    const Case cases[] = {{&link, false}, {&fifo, false}, {&existing, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(*c.name);
+        CLI_iniResetCache();
+        CLI_traceForgetNames();
+        write_file(dir_ + "/vyrcli.ini", "[Common]\nTrace=1\nTraceFileName=" + *c.name +
+                                             "\nTimerSize=4\nTimerFileName=" + *c.name + "\n");
+        SQLHENV env = SQL_NULL_HENV;
+        ASSERT_EQ(SQLAllocEnv(&env), SQL_SUCCESS);
+        EXPECT_EQ(CLI_traceIsOn(), c.written);
+        EXPECT_EQ(SQLFreeEnv(env), SQL_SUCCESS);
+    }
+    EXPECT_EQ(read_file(target), "");
+    EXPECT_EQ(file_mode(target), 0666u);
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    const std::string text = read_file(existing);
+    EXPECT_EQ(text.rfind("before\nBuild Date: ", 0), 0u) << text;
+    EXPECT_NE(text.find("SQLFreeEnv( hEnv=1 )"), std::string::npos) << text;
+    EXPECT_NE(text.find("SQL_API_SQLALLOCENV took "), std::string::npos) << text;
+    EXPECT_EQ(file_mode(existing), 0600u);
+}
+
 TEST_F(TraceTest, ConcurrentRecordsNeverInterleave) {
     const std::string path = dir_ + "/threads.trc";
     CLI_traceOpenFile(path.c_str(), "", 3);
@@ -588,7 +631,7 @@ TEST_F(TraceTest, TimerRingKeepsTheLinesSinceItsLastWrap) {
     EXPECT_EQ(m[1], "SQL_API_SQLFREESTMT");
     ASSERT_TRUE(std::regex_match(lines[2], m, line)) << lines[2];
     EXPECT_EQ(m[1], "SQL_API_SQLGETSQLCA");
-    EXPECT_EQ(file_mode(file), 0644u);  // an existing file keeps its mode
+    EXPECT_EQ(file_mode(file), 0600u);  // an existing file becomes private too
 
     // A new file is made with mode 0600; a second start drops the lines so far.
     const std::string fresh = dir_ + "/fresh.txt";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -65,6 +66,30 @@ TEST_F(TraceRing, EntryExitAndDataRecordsArePrinted) {
         << printed;
     // Oldest first.
     EXPECT_LT(printed.find("entry 42.7"), printed.find("exit  42.7"));
+}
+
+// The ring is laid out only in a regular file of its own: a symbolic link
+// is not followed (its target stays as it was), a FIFO is not waited on,
+// and a file that exists is made private.
+TEST_F(TraceRing, OnlyARegularFileBecomesARing) {
+    const std::string target = dir_.file("target");
+    FILE* f = std::fopen(target.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("keep", f);
+    std::fclose(f);
+    const std::string link = dir_.file("link.trc");
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    EXPECT_NE(osTraceOpenRing(link.c_str(), 16), 0);
+    struct stat st;
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 4);
+    const std::string fifo = dir_.file("fifo.trc");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_NE(osTraceOpenRing(fifo.c_str(), 16), 0);
+    ::chmod(target.c_str(), 0644);
+    ASSERT_EQ(osTraceOpenRing(target.c_str(), 16), 0);
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(TraceRing, WrapAroundKeepsTheNewestRecords) {
