@@ -36,6 +36,45 @@ extern "C" {
 // ===== Options, attributes and information types =====
 // (section kept by the connection and statement option modules)
 
+// Connection and statement options of the driver (SQLSetConnectOption,
+// SQLSetStmtOption and their getters). Values are SQLULEN; SQL_CURRENT_SCHEMA
+// takes a pointer to a NUL-terminated text.
+#define SQL_CURSOR_HOLD 1250
+#define SQL_NODESCRIBE_OUTPUT 1251
+#define SQL_WCHARTYPE 1252
+#define SQL_LONGDATA_COMPAT 1253
+#define SQL_CURRENT_SCHEMA 1254
+#define SQL_CONNECTTYPE 1255
+#define SQL_SYNC_POINT 1256
+#define SQL_ALT_RUNTIME_CALLS 1257
+#define SQL_VYREXPLAIN 1258
+#define SQL_VYRESTIMATE 1259
+#define SQL_PARAMOPT_ATOMIC 1260
+#define SQL_STMTTXN_ISOLATION 1261
+#define SQL_MAXCONN 1262
+#define SQL_REPLACE_PARAM_VALUE 1263
+#define SQL_NODESCRIBE_INPUT 1264
+#define SQL_CLOSE_OPEN 1265
+#define SQL_MOVE_PARAMS_TO 1266
+#define SQL_MOVE_RESULT_TO 1267
+// SQLGetStmtOption: the kind of the statement's SQL text.
+#define SQL_STMT_FUNCTION_KIND (-42)
+
+// The ODBC 2 number of the outer-join capabilities (3.x headers give 115).
+#undef SQL_OJ_CAPABILITIES
+#define SQL_OJ_CAPABILITIES 65003
+
+// Environment attributes of the driver (SQLSetEnvAttr, SQLGetEnvAttr).
+#define SQL_ATTR_SMALL_ALLOC 1263
+// Writes one entry of vyrcli.ini: the value is a text "section:key=value"
+// (an empty value deletes the key). Also accepted without an environment.
+#define SQL_ATTR_WRITE_INI (-42)
+#define SQL_ATTR_BUILD_DATE (-13)
+#define SQL_ATTR_JDBC_TRACE 1271
+#define SQL_ATTR_JDBC_TRACE_PATHNAME 1272
+#define SQL_ATTR_JDBC_TRACE_FLUSH 1273
+#define SQL_ATTR_PROCESS_ID 1274
+
 // ===== end of options =====
 
 // ===== Extension functions =====

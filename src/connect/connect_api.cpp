@@ -5,15 +5,47 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cstdio>
+
 #include "base/diagnostics.h"
+#include "base/handle_tables.h"
+#include "connect/connect_options.h"
 #include "connect/connect_worker.h"
 #include "connect/disconnect.h"
+#include "connect/env_attributes.h"
 #include "connect/get_functions.h"
+#include "connect/stmt_options.h"
 #include "connect/transact.h"
 #include "frame/api_frame.h"
 #include "frame/api_functions.h"
 #include "frame/cli_trace_api.h"
 #include "vyrcli.h"
+
+namespace {
+
+bool isLiveEnvironment(SQLHENV handle) {
+    uint32_t slot = 0;
+    void* block = nullptr;
+    return CLI_handleFromOdbc(handle, &slot) &&
+           CLI_lookupSlotHandle(CLI_HANDLE_ENV, slot, &block, nullptr, 1) == 0 && block != nullptr;
+}
+
+// The configuration write needs no environment. Its failure goes to the
+// diagnostics kept for SQLError without a handle.
+SQLRETURN writeIniWithoutEnvironment(SQLHENV handle, SQLPOINTER value, SQLINTEGER length) {
+    CLI_traceEnterSQLSetEnvAttr(handle, SQL_ATTR_WRITE_INI, value, length);
+    CLI_resetEnvlessErrors();
+    cli_diag_list local = {};
+    std::snprintf(local.api_name, sizeof local.api_name, "%s", CLI_API_SETENVATTR.name);
+    CLI_initDiagList(&local, nullptr);
+    const int16_t rc = CLI_writeIniAttribute(static_cast<const char*>(value), &local);
+    if (rc != SQL_SUCCESS) CLI_saveEnvlessError(&local);
+    CLI_freeDiagList(&local);
+    CLI_traceLeaveSQLSetEnvAttr(rc);
+    return rc;
+}
+
+}  // namespace
 
 SQLRETURN SQL_API SQLConnect(SQLHDBC ConnectionHandle, SQLCHAR* ServerName, SQLSMALLINT NameLength1,
                              SQLCHAR* UserName, SQLSMALLINT NameLength2, SQLCHAR* Authentication,
@@ -140,20 +172,23 @@ SQLRETURN SQL_API SQLSetConnectOption(SQLHDBC ConnectionHandle, SQLUSMALLINT Opt
             if (!is_exit) CLI_traceEnterSQLSetConnectOption(ConnectionHandle, Option, Value);
             else CLI_traceLeaveSQLSetConnectOption(rc);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_setConnectOptionApiWorker(&call, Option, Value);
+        });
 }
 
 SQLRETURN SQL_API SQLGetConnectOption(SQLHDBC ConnectionHandle, SQLUSMALLINT Option,
                                       SQLPOINTER Value) {
+    uint8_t kind = CLI_TRACE_VALUE_INT32;
     return CLI_runApi(
         CLI_API_GETCONNECTOPTION, ConnectionHandle, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
-            // The worker will report the kind of its answer; until then it is
-            // read as a 32-bit value, the size of every option cell.
             if (!is_exit) CLI_traceEnterSQLGetConnectOption(ConnectionHandle, Option, Value);
-            else CLI_traceLeaveSQLGetConnectOption(rc, Value, CLI_TRACE_VALUE_INT32);
+            else CLI_traceLeaveSQLGetConnectOption(rc, Value, kind);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_getConnectOptionApiWorker(&call, Option, Value, &kind);
+        });
 }
 
 SQLRETURN SQL_API SQLSetStmtOption(SQLHSTMT StatementHandle, SQLUSMALLINT Option, SQLULEN Value) {
@@ -163,24 +198,29 @@ SQLRETURN SQL_API SQLSetStmtOption(SQLHSTMT StatementHandle, SQLUSMALLINT Option
             if (!is_exit) CLI_traceEnterSQLSetStmtOption(StatementHandle, Option, Value);
             else CLI_traceLeaveSQLSetStmtOption(rc);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_setStmtOptionApiWorker(&call, Option, Value);
+        });
 }
 
 SQLRETURN SQL_API SQLGetStmtOption(SQLHSTMT StatementHandle, SQLUSMALLINT Option,
                                    SQLPOINTER Value) {
+    uint8_t kind = CLI_TRACE_VALUE_INT32;
     return CLI_runApi(
         CLI_API_GETSTMTOPTION, StatementHandle, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
-            // The worker will report the kind of its answer; until then it is
-            // read as a 32-bit value, the size of every option cell.
             if (!is_exit) CLI_traceEnterSQLGetStmtOption(StatementHandle, Option, Value);
-            else CLI_traceLeaveSQLGetStmtOption(rc, Value, CLI_TRACE_VALUE_INT32);
+            else CLI_traceLeaveSQLGetStmtOption(rc, Value, kind);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_getStmtOptionApiWorker(&call, Option, Value, &kind);
+        });
 }
 
 SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV EnvironmentHandle, SQLINTEGER Attribute, SQLPOINTER Value,
                                 SQLINTEGER StringLength) {
+    if (Attribute == SQL_ATTR_WRITE_INI && !isLiveEnvironment(EnvironmentHandle))
+        return writeIniWithoutEnvironment(EnvironmentHandle, Value, StringLength);
     return CLI_runApi(
         CLI_API_SETENVATTR, EnvironmentHandle, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
@@ -188,22 +228,24 @@ SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV EnvironmentHandle, SQLINTEGER Attribute,
                 CLI_traceEnterSQLSetEnvAttr(EnvironmentHandle, Attribute, Value, StringLength);
             else CLI_traceLeaveSQLSetEnvAttr(rc);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_setEnvAttrApiWorker(&call, Attribute, Value);
+        });
 }
 
 SQLRETURN SQL_API SQLGetEnvAttr(SQLHENV EnvironmentHandle, SQLINTEGER Attribute, SQLPOINTER Value,
                                 SQLINTEGER BufferLength, SQLINTEGER* StringLength) {
+    uint8_t kind = CLI_TRACE_VALUE_INT32;
     return CLI_runApi(
         CLI_API_GETENVATTR, EnvironmentHandle, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
-            // The worker will report the kind of its answer; until then it is
-            // read as a 32-bit value, the size of every attribute cell.
             if (!is_exit)
                 CLI_traceEnterSQLGetEnvAttr(EnvironmentHandle, Attribute, Value, BufferLength,
                                             StringLength);
-            else
-                CLI_traceLeaveSQLGetEnvAttr(rc, Value, BufferLength, StringLength,
-                                            CLI_TRACE_VALUE_INT32);
+            else CLI_traceLeaveSQLGetEnvAttr(rc, Value, BufferLength, StringLength, kind);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_getEnvAttrApiWorker(&call, Attribute, Value, BufferLength, StringLength,
+                                           &kind);
+        });
 }

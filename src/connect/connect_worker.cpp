@@ -11,7 +11,7 @@
 #include "base/server_class.h"
 #include "base/string_rules.h"
 #include "base/svc_trace.h"
-#include "connect/connect_option_worker.h"
+#include "connect/connect_options.h"
 #include "connect/current_sqlid.h"
 #include "connect/datasource_settings.h"
 #include "connect/server_connection.h"

@@ -292,21 +292,18 @@ TEST_P(ApiFrame, FunctionsNotBuiltYetAnswerThroughTheFrame) {
              return SQLGetLength(CLI_testOdbc(s), SQL_C_CLOB_LOCATOR, 1, nullptr, nullptr);
          },
          stmtList},
-        {"SQLGetConnectOption",
+        {"SQLNativeSql",
          [](cli_env*, cli_dbc* d, cli_stmt*) {
-             SQLUINTEGER value = 0;
-             return SQLGetConnectOption(CLI_testOdbc(d), SQL_AUTOCOMMIT, &value);
+             SQLCHAR out[16];
+             SQLINTEGER length = 0;
+             return SQLNativeSql(CLI_testOdbc(d), (SQLCHAR*)"SELECT 1", SQL_NTS, out, sizeof out,
+                                 &length);
          },
          dbcList},
         {"SQLDataSources",
          [](cli_env* e, cli_dbc*, cli_stmt*) {
              return SQLDataSources(CLI_testOdbc(e), SQL_FETCH_FIRST, nullptr, 0, nullptr, nullptr,
                                    0, nullptr);
-         },
-         envList},
-        {"SQLGetEnvAttr",
-         [](cli_env* e, cli_dbc*, cli_stmt*) {
-             return SQLGetEnvAttr(CLI_testOdbc(e), SQL_ATTR_OUTPUT_NTS, nullptr, 0, nullptr);
          },
          envList},
     };

@@ -201,9 +201,9 @@ TEST_F(FrameRecords, PasswordsNeverReachTheTrace) {
         << text;
 }
 
-// The records of exported functions whose workers are not built yet, run
-// through the frame, are exactly those their trace functions write for the
-// same call: the two cannot drift apart.
+// The records of exported functions that fail (refused arguments, or workers
+// not built yet), run through the frame, are exactly those their trace
+// functions write for the same call: the two cannot drift apart.
 TEST_F(FrameRecords, ExportedFunctionsWriteTheRecordsOfTheirTraceFunctions) {
     SQLHDBC hdbc = CLI_testOdbc(dbc);
     SQLHSTMT hstmt = CLI_testOdbc(stmt);
@@ -232,14 +232,14 @@ TEST_F(FrameRecords, ExportedFunctionsWriteTheRecordsOfTheirTraceFunctions) {
                                             &length, SQL_DRIVER_COMPLETE);
              CLI_traceLeaveSQLDriverConnect(rc, text, sizeof text, &length);
          }},
-        {"SQLGetInfo", [&] { return SQLGetInfo(hdbc, SQL_DBMS_NAME, text, sizeof text, &length); },
+        {"SQLGetInfo", [&] { return SQLGetInfo(hdbc, 116, text, sizeof text, &length); },
          [&](SQLRETURN rc) {
-             CLI_traceEnterSQLGetInfo(hdbc, SQL_DBMS_NAME, text, sizeof text, &length);
+             CLI_traceEnterSQLGetInfo(hdbc, 116, text, sizeof text, &length);
              CLI_traceLeaveSQLGetInfo(rc, text, sizeof text, &length, CLI_TRACE_VALUE_STRING);
          }},
-        {"SQLSetStmtOption", [&] { return SQLSetStmtOption(hstmt, SQL_MAX_ROWS, 10); },
+        {"SQLSetStmtOption", [&] { return SQLSetStmtOption(hstmt, 999, 10); },
          [&](SQLRETURN rc) {
-             CLI_traceEnterSQLSetStmtOption(hstmt, SQL_MAX_ROWS, 10);
+             CLI_traceEnterSQLSetStmtOption(hstmt, 999, 10);
              CLI_traceLeaveSQLSetStmtOption(rc);
          }},
         {"SQLExecDirect", [&] { return SQLExecDirect(hstmt, sql, SQL_NTS); },
