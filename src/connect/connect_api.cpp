@@ -14,6 +14,7 @@
 #include "connect/disconnect.h"
 #include "connect/env_attributes.h"
 #include "connect/get_functions.h"
+#include "connect/get_info.h"
 #include "connect/stmt_options.h"
 #include "connect/transact.h"
 #include "frame/api_frame.h"
@@ -119,19 +120,19 @@ SQLRETURN SQL_API SQLDataSources(SQLHENV EnvironmentHandle, SQLUSMALLINT Directi
 
 SQLRETURN SQL_API SQLGetInfo(SQLHDBC ConnectionHandle, SQLUSMALLINT InfoType, SQLPOINTER InfoValue,
                              SQLSMALLINT BufferLength, SQLSMALLINT* StringLength) {
+    uint8_t kind = CLI_TRACE_VALUE_STRING;
     return CLI_runApi(
         CLI_API_GETINFO, ConnectionHandle, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
-            // The worker will report the kind of its answer; until then the
-            // answer is read as text, never past BufferLength.
             if (!is_exit)
                 CLI_traceEnterSQLGetInfo(ConnectionHandle, InfoType, InfoValue, BufferLength,
                                          StringLength);
-            else
-                CLI_traceLeaveSQLGetInfo(rc, InfoValue, BufferLength, StringLength,
-                                         CLI_TRACE_VALUE_STRING);
+            else CLI_traceLeaveSQLGetInfo(rc, InfoValue, BufferLength, StringLength, kind);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_getInfoApiWorker(&call, InfoType, InfoValue, BufferLength, StringLength,
+                                        &kind);
+        });
 }
 
 SQLRETURN SQL_API SQLGetFunctions(SQLHDBC ConnectionHandle, SQLUSMALLINT FunctionId,
