@@ -1,6 +1,7 @@
-// Test hooks of the runtime: the call log, one-shot outcome injection and a
-// view of contexts. For tests only; applications never use them.
-// The call log records calls only once a test has called any rtTest* function.
+// Test hooks of the runtime: the call log, one-shot outcome injection, the
+// allocation-failure countdown and a view of contexts. For tests only;
+// applications never use them. The call log records calls only once a test
+// has used one of the hooks of calls, injections, contexts or servers.
 #pragma once
 
 #include <stdint.h>
@@ -78,6 +79,17 @@ void rtTestInjectLostLink(uint16_t call_type, uint32_t nth);
 // Injections set and not fired yet.
 size_t rtTestPendingInjections();
 void rtTestClearInjections();
+
+// Allocation failures of the memory service (osAllocMemBlock), by countdown:
+// the nth allocation from now fails (1 = the next one); with `and_after`
+// every later one fails as well. 0 stops failing. Either way the count of
+// failed allocations starts again at 0.
+void rtTestFailAllocation(uint64_t nth, bool and_after = false);
+// Allocations the memory service has answered (failed ones included) since
+// a test first used the countdown or asked for this count.
+uint64_t rtTestAllocationCount();
+// Allocations the countdown failed since it was last set.
+uint64_t rtTestFailedAllocations();
 
 // What the runtime knows of one context.
 struct rt_test_context_info {

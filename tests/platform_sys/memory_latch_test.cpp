@@ -1,3 +1,4 @@
+#include "vyrrt_test.h"
 #include "vyrsys.h"
 
 #include <gtest/gtest.h>
@@ -75,4 +76,33 @@ TEST(Sqlca, InitResetsToSuccess) {
     for (int32_t d : sqlca.sqlerrd) EXPECT_EQ(d, 0);
     for (char w : sqlca.sqlwarn) EXPECT_EQ(w, ' ');
     EXPECT_EQ(std::memcmp(sqlca.sqlstate, "00000", 5), 0);
+}
+
+TEST(MemoryBlocks, CountdownFailsTheNthAllocationAloneOrWithEveryLaterOne) {
+    auto allocate = [] {
+        void* block = nullptr;
+        int rc = osAllocMemBlock(OS_MEM_POOL_DRIVER, 8, 0, &block);
+        if (rc == 0) osFreeMemBlock(OS_MEM_POOL_DRIVER, block);
+        else EXPECT_EQ(block, nullptr);
+        return rc == 0;
+    };
+    const uint64_t before = rtTestAllocationCount();
+    rtTestFailAllocation(3);
+    EXPECT_TRUE(allocate());
+    EXPECT_TRUE(allocate());
+    EXPECT_FALSE(allocate());
+    EXPECT_TRUE(allocate()) << "only the third fails";
+    EXPECT_EQ(rtTestFailedAllocations(), 1u);
+    EXPECT_EQ(rtTestAllocationCount() - before, 4u);
+
+    rtTestFailAllocation(2, true);
+    EXPECT_EQ(rtTestFailedAllocations(), 0u);
+    EXPECT_TRUE(allocate());
+    EXPECT_FALSE(allocate());
+    EXPECT_FALSE(allocate());
+    EXPECT_EQ(rtTestFailedAllocations(), 2u);
+
+    rtTestFailAllocation(0);
+    EXPECT_TRUE(allocate());
+    EXPECT_EQ(rtTestFailedAllocations(), 0u);
 }
