@@ -2,8 +2,6 @@
 
 #include "connect/disconnect.h"
 
-#include <vector>
-
 #include "base/diagnostics.h"
 #include "base/env_latch.h"
 #include "base/handle_tables.h"
@@ -74,20 +72,31 @@ int16_t CLI_disconnectApiWorker(cli_api_call* call) {
         CLI_recordDriverError(CLI_ERR_SEQUENCE, diag);
         return SQL_ERROR;
     }
+    // The statements whose latches the disconnect takes, so that no
+    // statement call runs on the connection from then on.
+    const bool latching = env != nullptr && env->no_latching == 0;
+    cli_stmt_list& list = dbc->stmt_list;
+    cli_stmt** latched = nullptr;
+    int32_t latched_count = 0;
+    if (latching && list.slots != nullptr && list.capacity > 0 &&
+        CLI_allocMemory(&latched, sizeof(cli_stmt*) * static_cast<size_t>(list.capacity), diag) !=
+            0)
+        return SQL_ERROR;
+
     bool info = false;
     const int16_t committed = endOpenWork(dbc, diag);
-    if (committed < 0) return SQL_ERROR;
+    if (committed < 0) {
+        CLI_freeMemory(&latched, nullptr);
+        return SQL_ERROR;
+    }
     if (committed == 1) info = true;
 
-    // No statement call may run on the connection from here on.
-    std::vector<cli_stmt*> latched;
-    if (env != nullptr && env->no_latching == 0) {
-        cli_stmt_list& list = dbc->stmt_list;
-        for (int32_t i = 0; list.slots != nullptr && i < list.capacity; ++i) {
+    if (latching) {
+        for (int32_t i = 0; latched != nullptr && i < list.capacity; ++i) {
             auto* stmt = static_cast<cli_stmt*>(list.slots[i]);
             if (stmt == nullptr || stmt->stmt_latch == nullptr) continue;
             CLI_acquireLatch(stmt->stmt_latch);
-            latched.push_back(stmt);
+            latched[latched_count++] = stmt;
         }
         if (call->semaphore_held) {
             CLI_releaseRuntimeSemaphore();
@@ -132,7 +141,8 @@ int16_t CLI_disconnectApiWorker(cli_api_call* call) {
     const int16_t drop_option =
         dbc->connect_form == CLI_CONNECT_FORM_CURRENT ? CLI_DROP_LOCAL : SQL_DROP;
     bool dropping = true;
-    for (cli_stmt* stmt : latched) {
+    for (int32_t k = 0; k < latched_count; ++k) {
+        cli_stmt* stmt = latched[k];
         if (!dropping || stmt->internal) {
             CLI_releaseLatch(stmt->stmt_latch);
             continue;
@@ -146,8 +156,8 @@ int16_t CLI_disconnectApiWorker(cli_api_call* call) {
             dropping = false;
         }
     }
-    if (latched.empty() && dropping) {
-        cli_stmt_list& list = dbc->stmt_list;
+    CLI_freeMemory(&latched, nullptr);
+    if (latched_count == 0 && dropping) {
         for (int32_t i = 0; list.slots != nullptr && i < list.capacity; ++i) {
             auto* stmt = static_cast<cli_stmt*>(list.slots[i]);
             if (stmt == nullptr || stmt->internal) continue;

@@ -21,6 +21,7 @@
 
 #include "base/codepage_scan.h"
 #include "base/memory.h"
+#include "base/password_wipe.h"
 #include "base/string_rules.h"
 #include "frame/config_file.h"
 #include "frame/timer.h"
@@ -104,11 +105,13 @@ void append(cli_trace_thread_rec* rec, const char* s, size_t n) {
     if (rec->length + n + 1 > rec->capacity) {
         size_t want = rec->capacity == 0 ? 256 : rec->capacity;
         while (want < rec->length + n + 1) want *= 2;
-        char* grown = static_cast<char*>(std::realloc(rec->text, want));
-        if (grown == nullptr) {
+        char* grown = nullptr;
+        if (CLI_allocMemory(&grown, want, nullptr) != 0) {
             rec->text_failed = 1;
             return;
         }
+        if (rec->length > 0) std::memcpy(grown, rec->text, rec->length);
+        CLI_freeMemory(&rec->text, nullptr);
         rec->text = grown;
         rec->capacity = want;
     }
@@ -131,8 +134,8 @@ __attribute__((format(printf, 2, 3))) void appendf(cli_trace_thread_rec* rec, co
         append(rec, small, static_cast<size_t>(n));
         return;
     }
-    char* big = static_cast<char*>(std::malloc(static_cast<size_t>(n) + 1));
-    if (big == nullptr) {
+    char* big = nullptr;
+    if (CLI_allocMemory(&big, static_cast<size_t>(n) + 1, nullptr) != 0) {
         rec->text_failed = 1;
         return;
     }
@@ -140,7 +143,7 @@ __attribute__((format(printf, 2, 3))) void appendf(cli_trace_thread_rec* rec, co
     std::vsnprintf(big, static_cast<size_t>(n) + 1, format, args);
     va_end(args);
     append(rec, big, static_cast<size_t>(n));
-    std::free(big);
+    CLI_freeMemory(&big, nullptr);
 }
 
 void append_seconds(cli_trace_thread_rec* rec, double seconds) {
@@ -341,8 +344,8 @@ T load(const void* data) {
 // Copies the first n bytes of a text into a NUL-terminated block (null when
 // memory fails).
 char* terminated_copy(const char* text, SQLLEN n) {
-    char* copy = static_cast<char*>(std::malloc(static_cast<size_t>(n) + 1));
-    if (copy == nullptr) return nullptr;
+    char* copy = nullptr;
+    if (CLI_allocMemory(&copy, static_cast<size_t>(n) + 1, nullptr) != 0) return nullptr;
     std::memcpy(copy, text, static_cast<size_t>(n));
     copy[n] = '\0';
     return copy;
@@ -381,14 +384,14 @@ void write_conn_str(cli_trace_thread_rec* rec, const char* text, SQLLEN n) {
         if (CLI_loadCodePageMap(&holder, nullptr) != 0) CLI_freeCodePageMap(&holder);
     }
     // mask[i] = 1 for every byte of a password value.
-    uint8_t* mask = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(n) + 1, 1));
-    if (mask == nullptr) {
+    uint8_t* mask = nullptr;
+    if (CLI_allocMemory(&mask, static_cast<size_t>(n) + 1, nullptr) != 0) {
         CLI_freeCodePageMap(&holder);
-        explicit_bzero(copy, static_cast<size_t>(n));
-        std::free(copy);
+        CLI_wipeAndFree(&copy);
         append_text(rec, "\"\"");
         return;
     }
+    std::memset(mask, 0, static_cast<size_t>(n) + 1);
     const char* keyword_start = copy;
     bool masking = false;
     const char* cursor = copy;
@@ -420,9 +423,8 @@ void write_conn_str(cli_trace_thread_rec* rec, const char* text, SQLLEN n) {
         return true;
     });
     append_text(rec, "\"");
-    std::free(mask);
-    explicit_bzero(copy, static_cast<size_t>(n));  // it held the password in the clear
-    std::free(copy);
+    CLI_freeMemory(&mask, nullptr);
+    CLI_wipeAndFree(&copy);  // it held the password in the clear
 }
 
 void write_data_value(cli_trace_thread_rec* rec, const void* data, const void* length_cell,
@@ -565,7 +567,7 @@ void CLI_traceCloseAll() {
             if (rec == nullptr) continue;
             if (rec->in_record) flush_record(rec);
             if (rec->file != 0) ::close(rec->file - 1);
-            std::free(rec->text);
+            CLI_freeMemory(&rec->text, nullptr);
             CLI_freeMemory(&trace_threads.slots[i], nullptr);
         }
         CLI_freeMemory(&trace_threads.slots, nullptr);

@@ -2,10 +2,10 @@
 #include "server/statement_ops.h"
 
 #include <cstring>
-#include <vector>
 
 #include "base/diagnostics.h"
 #include "base/handle_tables.h"
+#include "base/memory.h"
 #include "base/server_class.h"
 #include "base/sqlda.h"
 #include "base/stmt_kinds.h"
@@ -261,19 +261,24 @@ int16_t executeArrayCompound(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) 
     uint32_t rows = stmt->crow;
     // One input SQLDA pointer per row; rows the table does not hold run
     // without input.
-    std::vector<cli_sqlda*> row_inputs(rows, nullptr);
+    cli_sqlda** row_inputs = nullptr;
     bool with_inputs =
         stmt->markers > 0 && stmt->markers_copy == 0 && stmt->row_sqldas.slots != nullptr;
     if (with_inputs) {
-        for (uint32_t j = 0; j < rows && j < static_cast<uint32_t>(stmt->row_sqldas.used); ++j)
-            row_inputs[j] = static_cast<cli_sqlda*>(stmt->row_sqldas.slots[j]);
+        if (CLI_allocMemory(&row_inputs, sizeof(cli_sqlda*) * (rows > 0 ? rows : 1), diag) != 0)
+            return SQL_ERROR;
+        for (uint32_t j = 0; j < rows; ++j)
+            row_inputs[j] = j < static_cast<uint32_t>(stmt->row_sqldas.used)
+                                ? static_cast<cli_sqlda*>(stmt->row_sqldas.slots[j])
+                                : nullptr;
     }
-    cli_sqlda* const* lists[1] = {with_inputs ? row_inputs.data() : nullptr};
+    cli_sqlda* const* lists[1] = {row_inputs};
     uint16_t sections[1] = {sectionOf(stmt)};
     uint32_t counts[1] = {rows};
     uint8_t atomic = stmt->options.paramopt_atomic;
     CLI_dynCompound(moduleOf(stmt), sections, stmt->options.async_enable, dbc->array_input, lists,
                     counts, 1, atomic, sqlca);
+    CLI_freeMemory(&row_inputs, nullptr);
     CLI_fixWarningSqlcode(sqlca);
     int32_t code = sqlca->sqlcode;
     if (code == RT_SQLCODE_HOST_VAR_INVALID) {
