@@ -43,6 +43,17 @@ int16_t envSetUpFailed(cli_env* env, cli_diag_list* local) {
     return SQL_ERROR;
 }
 
+// A new latch in *latch. A latch that cannot be made leaves none, with
+// S1001 recorded when its memory could not be had and 58004 when the latch
+// service refused it.
+int createLatch(cli_latch** latch, cli_diag_list* diag) {
+    if (CLI_createLatch(latch) == 0) return 0;
+    const bool no_memory = *latch == nullptr;
+    CLI_freeMemory(latch, nullptr);
+    CLI_recordDriverError(no_memory ? CLI_ERR_NO_MEMORY : CLI_ERR_SYSTEM, diag);
+    return -1;
+}
+
 // Client settings, code page and its map, latch.
 int16_t setUpEnvironment(cli_env* env, cli_diag_list* local) {
     int rc = rtQueryClientSettings(env->client_settings, CLIENT_SETTING_COUNT, &env->sqlca);
@@ -58,25 +69,15 @@ int16_t setUpEnvironment(cli_env* env, cli_diag_list* local) {
     if (CLI_loadCodePageMap(&env->codepage_map, env->client_codepage, local) != 0)
         return envSetUpFailed(env, local);
 
-    if (env->no_latching == 0 && env->latch == nullptr && CLI_createLatch(&env->latch) != 0) {
-        // A latch the service could not set up is no latch.
-        CLI_freeMemory(&env->latch, nullptr);
-        CLI_recordDriverError(CLI_ERR_SYSTEM, local);
+    if (env->no_latching == 0 && env->latch == nullptr && createLatch(&env->latch, local) != 0)
         return envSetUpFailed(env, local);
-    }
     return SQL_SUCCESS;
 }
 
-// Creates each missing latch; -1 (58004 recorded) when one cannot be made.
+// Creates each missing latch; -1 (recorded) when one cannot be made.
 int createLatches(cli_latch** const* latches, size_t count, cli_diag_list* diag) {
-    for (size_t i = 0; i < count; ++i) {
-        if (*latches[i] != nullptr) continue;
-        if (CLI_createLatch(latches[i]) != 0) {
-            CLI_freeMemory(latches[i], nullptr);
-            CLI_recordDriverError(CLI_ERR_SYSTEM, diag);
-            return -1;
-        }
-    }
+    for (size_t i = 0; i < count; ++i)
+        if (*latches[i] == nullptr && createLatch(latches[i], diag) != 0) return -1;
     return 0;
 }
 
