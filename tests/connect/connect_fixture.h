@@ -90,11 +90,8 @@ inline Block* CLI_testBlock(int16_t type, SQLHANDLE handle) {
 inline cli_dbc* CLI_testDbcOf(SQLHDBC h) { return CLI_testBlock<cli_dbc>(CLI_HANDLE_DBC, h); }
 inline cli_env* CLI_testEnvOf(SQLHENV h) { return CLI_testBlock<cli_env>(CLI_HANDLE_ENV, h); }
 
-// CONNECT calls of the runtime log: call type 29, the section names the
-// connect function (3 = CONNECT RESET).
-constexpr uint16_t CLI_TEST_RT_CONNECT = 29;
-constexpr uint16_t CLI_TEST_CONNECT_RESET = 3;
-
+// Calls of the runtime log of a call type, and of a section (for CONNECT the
+// connect function) when one is given.
 inline int CLI_testCountCalls(uint16_t call_type, int32_t section = -1) {
     int n = 0;
     for (const rt_test_call& call : rtTestCallLog())

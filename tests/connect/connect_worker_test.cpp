@@ -113,7 +113,7 @@ TEST_F(ConnectTest, NamesAreTrimmedUnquotedAndTheDataSourceUpperCased) {
                              (SQLCHAR*)"x", SQL_NTS),
                   SQL_ERROR);
         EXPECT_TRUE(CLI_testHasState(errorsOf(h), r.state));
-        EXPECT_EQ(CLI_testCountCalls(CLI_TEST_RT_CONNECT), 0);  // nothing reached the server
+        EXPECT_EQ(CLI_testCountCalls(CLI_RT_CONNECT), 0);  // nothing reached the server
         EXPECT_EQ(dbc->state, CLI_DBC_ALLOCATED);
     }
 }
@@ -213,7 +213,7 @@ TEST_F(ConnectTest, MaxConnRefusesAtTheLimitBeforeAnyServerTraffic) {
     rtTestClearCallLog();
     EXPECT_EQ(connect(c, "SAMPLE"), SQL_ERROR);
     EXPECT_TRUE(CLI_testHasState(errorsOf(c), "08004"));
-    EXPECT_EQ(CLI_testCountCalls(CLI_TEST_RT_CONNECT), 0);
+    EXPECT_EQ(CLI_testCountCalls(CLI_RT_CONNECT), 0);
     // Above the limit (a limit lowered after connections were made) is refused too.
     CLI_testEnvOf(env())->max_conn = 1;
     EXPECT_EQ(connect(c, "SAMPLE"), SQL_ERROR);
@@ -304,7 +304,7 @@ TEST_F(ConnectTest, AFailureAfterTheLinkOpenedClosesItAndLeavesTheConnectionUnco
     cli_dbc* dbc = CLI_testDbcOf(h);
     EXPECT_EQ(dbc->state, CLI_DBC_ALLOCATED);
     EXPECT_EQ(CLI_testEnvOf(env())->connected, 0);
-    EXPECT_EQ(CLI_testCountCalls(CLI_TEST_RT_CONNECT, CLI_TEST_CONNECT_RESET), 1);
+    EXPECT_EQ(CLI_testCountCalls(CLI_RT_CONNECT, CLI_RT_CONNECT_RESET), 1);
     EXPECT_EQ(CLI_testEnvOf(env())->settings_applied, 0);
 
     writeIni("[SAMPLE]\nCurrentFunctionPath=SYSTEM PATH,USER\n");

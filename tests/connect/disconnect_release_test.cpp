@@ -102,7 +102,7 @@ TEST_F(DisconnectTest, KeptLinkIsReusedOnlyForTheSameNames) {
 
     rtTestClearCallLog();
     ASSERT_EQ(connect(h, "DBA", "ALICE", "pa"), SQL_SUCCESS);
-    EXPECT_EQ(CLI_testCountCalls(CLI_TEST_RT_CONNECT), 0);  // no server round trip
+    EXPECT_EQ(CLI_testCountCalls(CLI_RT_CONNECT), 0);  // no server round trip
     EXPECT_EQ(dbc->state, CLI_DBC_CONNECTED);
     EXPECT_EQ(dbc->commit_count, 3u);  // the data source's value again
     EXPECT_EQ(dbc->server_class, CLI_SC_WS_B2);
@@ -113,8 +113,8 @@ TEST_F(DisconnectTest, KeptLinkIsReusedOnlyForTheSameNames) {
     // Another user: the kept link is closed and a new one opened.
     rtTestClearCallLog();
     ASSERT_EQ(connect(h, "DBA", "BOB", "pb"), SQL_SUCCESS);
-    EXPECT_EQ(CLI_testCountCalls(CLI_TEST_RT_CONNECT, CLI_TEST_CONNECT_RESET), 1);
-    EXPECT_EQ(CLI_testCountCalls(CLI_TEST_RT_CONNECT), 2);
+    EXPECT_EQ(CLI_testCountCalls(CLI_RT_CONNECT, CLI_RT_CONNECT_RESET), 1);
+    EXPECT_EQ(CLI_testCountCalls(CLI_RT_CONNECT), 2);
     EXPECT_STREQ(dbc->uid, "BOB");
     EXPECT_EQ(SQLDisconnect(h), SQL_SUCCESS);
 
@@ -122,7 +122,7 @@ TEST_F(DisconnectTest, KeptLinkIsReusedOnlyForTheSameNames) {
     rtTestClearCallLog();
     EXPECT_EQ(connect(h, "DBA", "BOB", "wrong"), SQL_ERROR);
     EXPECT_TRUE(CLI_testHasState(errorsOf(h), "28000"));
-    EXPECT_EQ(CLI_testCountCalls(CLI_TEST_RT_CONNECT, CLI_TEST_CONNECT_RESET), 1);
+    EXPECT_EQ(CLI_testCountCalls(CLI_RT_CONNECT, CLI_RT_CONNECT_RESET), 1);
     EXPECT_EQ(dbc->state, CLI_DBC_ALLOCATED);
 }
 
@@ -152,7 +152,7 @@ TEST_F(DisconnectTest, FreeInEveryState) {
     CLI_testEnvOf(env())->keep_connect = 0;
     rtTestClearCallLog();
     EXPECT_EQ(SQLFreeConnect(h), SQL_SUCCESS);
-    EXPECT_EQ(CLI_testCountCalls(CLI_TEST_RT_CONNECT, CLI_TEST_CONNECT_RESET), 1);
+    EXPECT_EQ(CLI_testCountCalls(CLI_RT_CONNECT, CLI_RT_CONNECT_RESET), 1);
     EXPECT_EQ(CLI_testEnvOf(env())->settings_applied, 0);
     dbcs_.clear();
     EXPECT_EQ(SQLFreeEnv(env()), SQL_SUCCESS);
@@ -174,7 +174,7 @@ TEST_F(DisconnectTest, SharedLinkOutlivesAKeptBlockAndIsKeptForIt) {
     rtTestClearCallLog();
     EXPECT_EQ(SQLFreeConnect(b), SQL_SUCCESS);
     dbcs_.erase(dbcs_.begin() + 1);
-    EXPECT_EQ(CLI_testCountCalls(CLI_TEST_RT_CONNECT, CLI_TEST_CONNECT_RESET), 0);
+    EXPECT_EQ(CLI_testCountCalls(CLI_RT_CONNECT, CLI_RT_CONNECT_RESET), 0);
     EXPECT_EQ(exec(a, "INSERT INTO T VALUES (1)"), 0);
     EXPECT_EQ(SQLDisconnect(a), SQL_SUCCESS);
 
@@ -189,7 +189,7 @@ TEST_F(DisconnectTest, SharedLinkOutlivesAKeptBlockAndIsKeptForIt) {
     ASSERT_EQ(CLI_testDbcOf(c)->state, CLI_DBC_KEPT_LINK);
     rtTestClearCallLog();
     EXPECT_EQ(SQLDisconnect(a), SQL_SUCCESS);
-    EXPECT_EQ(CLI_testCountCalls(CLI_TEST_RT_CONNECT, CLI_TEST_CONNECT_RESET), 0);
+    EXPECT_EQ(CLI_testCountCalls(CLI_RT_CONNECT, CLI_RT_CONNECT_RESET), 0);
     ASSERT_EQ(connect(c, "DBA"), SQL_SUCCESS);
     EXPECT_EQ(exec(c, "INSERT INTO T VALUES (2)"), 0);
     EXPECT_EQ(SQLDisconnect(c), SQL_SUCCESS);
@@ -201,13 +201,13 @@ TEST_F(DisconnectTest, SharedLinkClosesWithTheLastConnection) {
     ASSERT_EQ(connect(a, "DBA"), SQL_SUCCESS);
     ASSERT_EQ(connect(b, "DBA"), SQL_SUCCESS);
     // The second connection shares the first one's link.
-    EXPECT_EQ(CLI_testCountCalls(CLI_TEST_RT_CONNECT), 2);
+    EXPECT_EQ(CLI_testCountCalls(CLI_RT_CONNECT), 2);
     EXPECT_EQ(CLI_testDbcOf(a)->runtime_connection, CLI_testDbcOf(b)->runtime_connection);
     rtTestClearCallLog();
     EXPECT_EQ(SQLDisconnect(a), SQL_SUCCESS);
-    EXPECT_EQ(CLI_testCountCalls(CLI_TEST_RT_CONNECT, CLI_TEST_CONNECT_RESET), 0);
+    EXPECT_EQ(CLI_testCountCalls(CLI_RT_CONNECT, CLI_RT_CONNECT_RESET), 0);
     EXPECT_EQ(SQLDisconnect(b), SQL_SUCCESS);
-    EXPECT_EQ(CLI_testCountCalls(CLI_TEST_RT_CONNECT, CLI_TEST_CONNECT_RESET), 1);
+    EXPECT_EQ(CLI_testCountCalls(CLI_RT_CONNECT, CLI_RT_CONNECT_RESET), 1);
     EXPECT_EQ(CLI_testEnvOf(env())->settings_applied, 0);
 }
 
