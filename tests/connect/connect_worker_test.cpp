@@ -145,7 +145,7 @@ TEST_F(ConnectTest, ANulInsideACountedNameIsRefused) {
                              (SQLCHAR*)c.pwd, c.pwd_length),
                   SQL_ERROR);
         EXPECT_TRUE(CLI_testHasState(errorsOf(h), "S1090"));
-        EXPECT_EQ(CLI_testCountCalls(CLI_TEST_RT_CONNECT), 0);
+        EXPECT_EQ(CLI_testCountCalls(CLI_RT_CONNECT), 0);
         EXPECT_EQ(CLI_testDbcOf(h)->state, CLI_DBC_ALLOCATED);
     }
     // The same names counted exactly connect.
