@@ -318,7 +318,22 @@ TEST_F(ConnectOptionsTest, ConnectionSettingsAndTheirRefusals) {
     EXPECT_EQ(option(h, SQL_VYRESTIMATE), 5000u);
 }
 
-TEST_F(ConnectOptionsTest, ExplainModeNeedsAServerThatHasIt) {
+TEST_F(ConnectOptionsTest, ExplainModeReachesTheServerBeforeItIsKept) {
+    SQLHDBC h = connected();
+    rtTestClearCallLog();
+    EXPECT_EQ(SQLSetConnectOption(h, SQL_VYREXPLAIN, 3), SQL_SUCCESS);
+    EXPECT_TRUE(CLI_testLogHasText("SET CURRENT EXPLAIN MODE = YES"));
+    EXPECT_EQ(option(h, SQL_VYREXPLAIN), 3u);
+    // A server that refuses the change leaves the mode as it was.
+    rtTestInjectSqlcode(CLI_RT_EXECUTE, 1, -204, "42704");
+    EXPECT_EQ(SQLSetConnectOption(h, SQL_VYREXPLAIN, 0), SQL_ERROR);
+    EXPECT_TRUE(CLI_testHasState(errorsOf(h), "42704"));
+    EXPECT_EQ(option(h, SQL_VYREXPLAIN), 3u);
+    // The same mode again asks the server nothing.
+    rtTestClearCallLog();
+    EXPECT_EQ(SQLSetConnectOption(h, SQL_VYREXPLAIN, 3), SQL_SUCCESS);
+    EXPECT_EQ(CLI_testCountCalls(CLI_RT_EXECUTE), 0);
+
     createDatabase("MF", "mainframe-v4");
     SQLHDBC mf = connected("MF");
     EXPECT_EQ(SQLSetConnectOption(mf, SQL_VYREXPLAIN, 1), SQL_ERROR);

@@ -165,6 +165,19 @@ TEST_F(StmtOptionsTest, StoredValuesComeBackAtTheirWidths) {
     EXPECT_EQ(standard(s, SQL_ASYNC_ENABLE), 0u);
 }
 
+// Without its argument area a statement never runs asynchronously.
+TEST_F(StmtOptionsTest, AsynchronousExecutionStaysOffWhenItsAreaCannotBeHad) {
+    SQLHSTMT s = connectedStatement();
+    rtTestFailAllocation(1, true);
+    EXPECT_EQ(SQLSetStmtOption(s, SQL_ASYNC_ENABLE, 1), SQL_ERROR);
+    rtTestFailAllocation(0);
+    EXPECT_TRUE(CLI_testHasState(errorsOf(s), "S1001"));
+    EXPECT_EQ(standard(s, SQL_ASYNC_ENABLE), 0u);
+    EXPECT_EQ(block(s)->async_args, nullptr);
+    EXPECT_EQ(SQLSetStmtOption(s, SQL_ASYNC_ENABLE, 1), SQL_SUCCESS);
+    EXPECT_EQ(standard(s, SQL_ASYNC_ENABLE), 1u);
+}
+
 // The statement's state decides what may change; the order of the checks
 // decides which refusal an application sees.
 TEST_F(StmtOptionsTest, StatementStateDecidesTheRefusal) {
