@@ -75,7 +75,7 @@ struct vyr_bind_file {
 };
 
 // Where and why a file was refused: line 1 is the first line; line 0 means
-// the file as a whole (it could not be read).
+// the file as a whole (it could not be read, and the message says why).
 struct vyr_bind_error {
     uint32_t line = 0;
     std::string message;
@@ -89,6 +89,11 @@ struct vyr_host_marker {
     size_t offset = 0;
     size_t length = 0;
 };
+
+// Outcomes of binding a bind file: the file cannot be read (tokens: its
+// name, why) or is not valid (tokens: the line, what is wrong there).
+constexpr int32_t VYR_SQLCODE_BIND_FILE_UNREADABLE = -1008;
+constexpr int32_t VYR_SQLCODE_BIND_FILE_INVALID = -1009;
 
 // Limits that keep a hostile file from exhausting memory.
 constexpr size_t VYR_BIND_MAX_FILE_SIZE = 8u * 1024u * 1024u;

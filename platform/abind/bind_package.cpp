@@ -24,17 +24,21 @@ extern "C" int bindPackage(const char* path, const char* options, SQLCA* sqlca) 
     osInitSqlca(out);
     try {
         if (path == nullptr || *path == '\0') {
-            fail(out, -1008, "58031", "", "no bind file");
+            fail(out, VYR_SQLCODE_BIND_FILE_UNREADABLE, "58031", "", "no file is named");
             return out->sqlcode;
         }
         vyr_bind_file file;
         vyr_bind_error error;
         if (!vyr_parseBindFile(path, &file, &error)) {
             if (error.line == 0) {
-                // the file could not be read
-                fail(out, -1008, "58031", path, error.message);
+                // The file could not be read: its name (the token has room
+                // for little of a path) and why.
+                const char* slash = std::strrchr(path, '/');
+                fail(out, VYR_SQLCODE_BIND_FILE_UNREADABLE, "58031",
+                     slash != nullptr ? slash + 1 : path, error.message);
             } else {
-                fail(out, -104, "42601", std::to_string(error.line), error.message);
+                fail(out, VYR_SQLCODE_BIND_FILE_INVALID, "42601", std::to_string(error.line),
+                     error.message);
             }
             return out->sqlcode;
         }

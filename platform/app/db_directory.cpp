@@ -74,7 +74,7 @@ rt_dir_result readFile(const std::string& path, std::vector<rt_db_dir_record>* o
     int failure = vyrsys::readRegularFile(path, RT_DB_DIR_FILE_MAX, &content, &reason);
     if (failure == ENOENT) return RT_DIR_OK;
     if (failure != 0) {
-        if (error != nullptr) *error = reason;
+        if (error != nullptr) *error = "cannot read " + path + ": " + reason;
         return RT_DIR_IO;
     }
 

@@ -75,8 +75,10 @@ void noLink(SQLCA* sqlca) {
 
 // The package of a bound bind file as the server stores it. Static texts
 // get '?' for their input markers, and an EXECUTE's INTO clause of output
-// markers is dropped: its row goes to the output list.
-bool packageOfBindFile(const vyr_bind_file& file, PackageDef* pkg, std::string* error) {
+// markers is dropped: its row goes to the output list. A failure gives the
+// line of the section at fault in *line.
+bool packageOfBindFile(const vyr_bind_file& file, PackageDef* pkg, std::string* error,
+                       uint32_t* line) {
     pkg->creator = file.creator;
     pkg->name = file.package;
     pkg->token = file.token;
@@ -95,7 +97,10 @@ bool packageOfBindFile(const vyr_bind_file& file, PackageDef* pkg, std::string* 
     for (const vyr_bind_section& section : file.sections) {
         if (section.number == 0) continue;  // statements the runtime runs without a section
         std::vector<vyr_host_marker> markers;
-        if (!vyr_scanHostMarkers(section.text, &markers, error)) return false;
+        if (!vyr_scanHostMarkers(section.text, &markers, error)) {
+            *line = section.line;
+            return false;
+        }
         auto isOutput = [&](const std::string& name) {
             for (const vyr_bind_host_var& v : section.output.vars)
                 if (v.name == name) return true;
@@ -458,8 +463,9 @@ void ServerBackend::bind(uint32_t, uint32_t link, const vyr_bind_file& file, SQL
     }
     PackageDef pkg;
     std::string error;
-    if (!packageOfBindFile(file, &pkg, &error)) {
-        sqlcaSet(sqlca, -104, "42601", {error, file.package});
+    uint32_t line = 0;
+    if (!packageOfBindFile(file, &pkg, &error, &line)) {
+        sqlcaSet(sqlca, VYR_SQLCODE_BIND_FILE_INVALID, "42601", {std::to_string(line), error});
         return;
     }
     // The packages live in the system file: the link's unit of work is untouched.

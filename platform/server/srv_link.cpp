@@ -1,5 +1,6 @@
 #include "srv_link.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -66,16 +67,18 @@ Link* Link::open(const rt_db_dir_record& entry, const std::string& user,
     const rt_personality* pers = rtFindPersonality(entry.personality.c_str());
     if (!pers) pers = rtDefaultPersonality();
     std::memcpy(ca->sqlerrp, pers->sqlerrp, 8);
-    if (access(entry.file.c_str(), R_OK | W_OK) != 0 ||
-        access(systemFilePath(entry.file).c_str(), R_OK | W_OK) != 0) {
-        sqlcaSet(ca, -1032, "57019", {entry.alias});
-        return nullptr;
+    for (const std::string& file : {entry.file, systemFilePath(entry.file)}) {
+        if (access(file.c_str(), R_OK | W_OK) != 0) {
+            sqlcaSet(ca, -1031, "58031", {entry.alias, file});
+            return nullptr;
+        }
     }
     // one lock file per database: shared links and the exclusive one
     std::string lock_path = entry.file + ".lck";
-    int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd =
+        ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
-        sqlcaSet(ca, -1032, "57019", {entry.alias});
+        sqlcaSet(ca, -902, "58005", {std::strerror(errno)});
         return nullptr;
     }
     if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
@@ -85,9 +88,9 @@ Link* Link::open(const rt_db_dir_record& entry, const std::string& user,
     }
     bool has_users = false;
     int auth = checkUser(entry.file, upper(user), password, &has_users);
-    if (auth == -1032) {
+    if (auth == -1034) {
         ::close(fd);
-        sqlcaSet(ca, -1032, "57019", {entry.alias});
+        sqlcaSet(ca, -1034, "58031", {systemFilePath(entry.file)});
         return nullptr;
     }
     if (auth != 0 || (has_users && user.empty())) {
@@ -330,8 +333,7 @@ int Link::setRegister(const std::string& raw_name, const std::string& raw_value,
     if (name == "QUERY OPTIMIZATION") {
         if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos ||
             std::atoi(value.c_str()) > 9) {
-            sqlcaSet(ca, -5012, "42815", {value});
-            ca->sqlcode = -171;
+            sqlcaSet(ca, -713, "42815", {value, name});
             return ca->sqlcode;
         }
     }

@@ -42,7 +42,8 @@ struct CompoundEntry {
 class Link final : public FunctionHost {
 public:
     // CONNECT to a cataloged database. Null on failure with the SQLCA set:
-    // -1013 unknown alias, -1032 database file missing or unreadable,
+    // -1013 unknown alias, -1031 database or system file missing or not
+    // readable and writable, -1034 one of them damaged or not a database,
     // -1035 in use (exclusive mode), -10002 user or password wrong.
     static Link* connect(const std::string& instance, const std::string& alias,
                          const std::string& user, const std::string& password, bool exclusive,

@@ -164,6 +164,10 @@ void sqlcaFromSqlite(SQLCA* ca, sqlite3* db, int rc, const ErrorContext& ctx) {
     int ext = db ? sqlite3_extended_errcode(db) : rc;
     if ((ext & 0xff) != (rc & 0xff)) ext = rc;
     sqlcaFromMessage(ca, ext, msg, ctx);
+    // A damaged file is named.
+    const char* file = db != nullptr ? sqlite3_db_filename(db, "main") : nullptr;
+    if (ca->sqlcode == -1034 && file != nullptr && *file != '\0')
+        sqlcaSet(ca, -1034, "58031", {file});
 }
 
 }  // namespace vyrsrv

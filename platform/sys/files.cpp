@@ -221,11 +221,9 @@ int readRegularFile(const std::string& path, size_t max_size, std::string* text,
     if (failure == 0) return 0;
     text->clear();
     if (error != nullptr) {
-        std::string reason = failure == EINVAL ? "it is not a regular file"
-                             : failure == EFBIG
-                                 ? "it is larger than " + std::to_string(max_size) + " bytes"
-                                 : std::strerror(failure);
-        *error = "cannot read " + path + ": " + reason;
+        *error = failure == EINVAL  ? "not a regular file"
+                 : failure == EFBIG ? "larger than " + std::to_string(max_size) + " bytes"
+                                    : std::strerror(failure);
     }
     return failure;
 }

@@ -239,14 +239,14 @@ TEST(BindParser, MissingFileIsRefusedAsAWhole) {
     vyr_bind_error e;
     EXPECT_FALSE(vyr_parseBindFile("/nonexistent/dir/none.bnd", &f, &e));
     EXPECT_EQ(e.line, 0u);
-    EXPECT_EQ(e.message, "cannot read /nonexistent/dir/none.bnd: No such file or directory");
+    EXPECT_EQ(e.message, "No such file or directory");
     // A FIFO in a bind file's place is refused at once, never waited on.
     char dir[] = "/tmp/vyrbind-test-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string fifo = std::string(dir) + "/fifo.bnd";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(vyr_parseBindFile(fifo.c_str(), &f, &e));
-    EXPECT_EQ(e.message, "cannot read " + fifo + ": it is not a regular file");
+    EXPECT_EQ(e.message, "not a regular file");
     unlink(fifo.c_str());
     rmdir(dir);
     EXPECT_FALSE(vyr_parseBindFile(nullptr, &f, &e));

@@ -95,10 +95,10 @@ TEST_F(RuntimeServerTest, UsersAreCheckedAndFailuresHaveTheirCodes) {
         EXPECT_EQ(sqlstate(ca), c.sqlstate) << c.user;
     }
     EXPECT_EQ(tokens(ca)[2], "ALICE");
-    // a database whose file went away: the server of that database is down
+    // a database whose file went away
     ASSERT_EQ(call(cs, 29, 3), 0);
     std::filesystem::remove(instance.path("SAMPLE.db"));
-    EXPECT_EQ(connect(5, "SAMPLE", "alice", "s3cret", &ca), -1032);
+    EXPECT_EQ(connect(5, "SAMPLE", "alice", "s3cret", &ca), -1031);
 }
 
 // A password is compared byte for byte: blanks around it are part of it.

@@ -81,7 +81,8 @@ TEST_F(ServerTest, ConnectFailuresHaveTheirOwnCodes) {
     // a cataloged database whose file is gone
     std::remove(dbfile.c_str());
     EXPECT_EQ(vyrsrv::Link::connect(instance, "SAMPLE", "alice", "s3cret", false, &ca), nullptr);
-    EXPECT_EQ(ca.sqlcode, -1032);
+    EXPECT_EQ(ca.sqlcode, -1031);
+    EXPECT_EQ(tokens(ca), (std::vector<std::string>{"SAMPLE", dbfile}));
 }
 
 TEST_F(ServerTest, ExclusiveModeRefusesASecondLink) {
