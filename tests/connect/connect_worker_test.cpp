@@ -193,6 +193,41 @@ TEST_F(ConnectTest, ADatabaseDirectoryThatIsNotARegularFileFailsTheConnectAtOnce
     EXPECT_FALSE(watchdog.fired()) << "the connect waited on the FIFO";
 }
 
+// A database that cannot be opened says why: its file is missing, is not a
+// database, or its users file is damaged; never "not started".
+TEST_F(ConnectTest, ADatabaseThatCannotBeOpenedSaysWhy) {
+    struct Case {
+        const char* alias;
+        const char* file;     // the file spoilt
+        const char* content;  // null: removed
+        SQLINTEGER native;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"GONE", "gone.db", nullptr, -1031, "its file \"%s\" does not exist"},
+        {"NOTDB", "notdb.db", "just some text, long enough to be taken for a header at all", -1034,
+         "The file \"%s\" is damaged or is not a database file"},
+        {"BADUSERS", "badusers.db.sys", "garbage in the users file, where a header belongs....",
+         -1034, "The file \"%s\" is damaged or is not a database file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alias);
+        createDatabase(c.alias);
+        const std::string path = instance_.path(c.file);
+        if (c.content == nullptr) std::filesystem::remove(path);
+        else instance_.write(c.file, c.content);
+        SQLHDBC h = newDbc();
+        EXPECT_EQ(connect(h, c.alias), SQL_ERROR);
+        std::vector<CliTestError> errors = errorsOf(h);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].native, c.native);
+        char expected[512];
+        std::snprintf(expected, sizeof expected, c.text, path.c_str());
+        EXPECT_NE(errors[0].text.find(expected), std::string::npos) << errors[0].text;
+        EXPECT_EQ(errors[0].text.find("not been started"), std::string::npos) << errors[0].text;
+    }
+}
+
 TEST_F(ConnectTest, ConnectOnAConnectedHandleIs08002AndKeepsTheLink) {
     createDatabase("SAMPLE");
     SQLHDBC h = newDbc();

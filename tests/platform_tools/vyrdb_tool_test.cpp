@@ -6,33 +6,16 @@
 #include <cstdlib>
 #include <string>
 
-#include <sys/wait.h>
-
 #include "temp_instance.h"
+#include "vyrdb_runner.h"
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-};
+using ToolRun = VyrdbRun;
 
-// Runs vyrdb with `args` (shell words, quoted by the caller), `input` on its
-// standard input; standard error goes with standard output.
 ToolRun vyrdb(const CliTempInstance& instance, const std::string& args,
               const std::string& input = "") {
-    instance.write("stdin.txt", input);
-    std::string command = std::string(VYR_BINARY_DIR) + "/bin/vyrdb " + args + " < '" +
-                          instance.path("stdin.txt") + "' 2>&1";
-    ToolRun r;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return runVyrdb(instance, args, input);
 }
 
 }  // namespace

@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include "app/db_directory.h"
 #include "app/personality.h"
@@ -91,6 +95,25 @@ int dirFailure(rt_dir_result r, const std::string& error) {
     return 1;
 }
 
+// Makes the directory and every missing parent with mode 0700; false (with
+// the failure printed) when one cannot be made.
+bool makePrivateDirectories(const std::string& path) {
+    std::string built;
+    size_t at = 0;
+    while (at != std::string::npos) {
+        size_t next = path.find('/', at + 1);
+        built = path.substr(0, next);
+        at = next;
+        if (built.empty() || built == "/") continue;
+        if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) {
+            std::fprintf(stderr, "vyrdb: cannot make %s: %s\n", built.c_str(),
+                         std::strerror(errno));
+            return false;
+        }
+    }
+    return true;
+}
+
 // Options "--name value" taken out of args; false on a missing value.
 bool takeOption(std::vector<std::string>* args, const char* name, std::string* value) {
     for (size_t i = 0; i < args->size(); ++i) {
@@ -151,19 +174,21 @@ int cmdCreate(const std::vector<std::string>& in) {
         std::fprintf(stderr, "vyrdb: no instance directory ($VYRINSTANCE)\n");
         return 1;
     }
+    if (!makePrivateDirectories(instance)) return 1;
     std::error_code ec;
-    std::filesystem::create_directories(instance, ec);
     if (entry.file.empty()) entry.file = vyrsrv::databaseFilePath(entry, instance);
     entry.file = std::filesystem::absolute(entry.file, ec).string();
+    // The alias is catalogued before the files are made: a create killed
+    // midway leaves an alias whose drop clears what was made, never files
+    // that no alias names.
+    rt_dir_result r = rtDbDirAdd(entry, &error);
+    if (r != RT_DIR_OK) return dirFailure(r, error);
+    vyrsrv::databaseStep("catalogued");
     SQLCA ca;
     if (vyrsrv::createDatabaseFiles(entry.file, &ca) != 0) {
         printSqlca(ca);
+        rtDbDirRemove(entry.alias, &error);
         return 1;
-    }
-    rt_dir_result r = rtDbDirAdd(entry, &error);
-    if (r != RT_DIR_OK) {
-        vyrsrv::dropDatabaseFiles(entry.file, &ca);
-        return dirFailure(r, error);
     }
     std::printf("Database %s created in %s.\n", entry.alias.c_str(), entry.file.c_str());
     return 0;
@@ -177,14 +202,21 @@ int cmdDrop(const std::vector<std::string>& args) {
     rt_db_dir_record entry;
     if (!findEntry(args[0], &entry)) return 1;
     std::string file = vyrsrv::databaseFilePath(entry, vyrsrv::instancePath());
-    std::string error;
-    rt_dir_result r = rtDbDirRemove(entry.alias, &error);
-    if (r != RT_DIR_OK) return dirFailure(r, error);
+    // The files go first, the alias last: a drop killed midway leaves an
+    // alias that the next drop clears.
     SQLCA ca;
     if (vyrsrv::dropDatabaseFiles(file, &ca) != 0) {
         printSqlca(ca);
+        if (ca.sqlcode == -1034)
+            std::fprintf(stderr,
+                         "vyrdb: %s was not dropped; vyrdb uncatalog %s removes the alias "
+                         "and leaves the file\n",
+                         file.c_str(), entry.alias.c_str());
         return 1;
     }
+    std::string error;
+    rt_dir_result r = rtDbDirRemove(entry.alias, &error);
+    if (r != RT_DIR_OK) return dirFailure(r, error);
     std::printf("Database %s dropped.\n", entry.alias.c_str());
     return 0;
 }
@@ -243,6 +275,10 @@ int cmdCatalog(const std::vector<std::string>& in) {
         std::fprintf(stderr, "vyrdb: no database file %s\n", entry.file.c_str());
         return 1;
     }
+    if (!vyrsrv::isOwnDatabase(entry.file)) {
+        std::fprintf(stderr, "vyrdb: %s is not a database of this server\n", entry.file.c_str());
+        return 1;
+    }
     std::string error;
     rt_dir_result r = rtDbDirAdd(entry, &error);
     if (r != RT_DIR_OK) return dirFailure(r, error);
@@ -271,7 +307,18 @@ int cmdAddUser(const std::vector<std::string>& args) {
     if (!findEntry(args[0], &entry)) return 1;
     std::string user = args[1];
     for (char& c : user) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // A CONNECT carries at most this much: a longer name could never connect.
+    if (user.empty() || user.size() > vyrsrv::kUserNameMax) {
+        std::fprintf(stderr, "vyrdb: the user name %s has %zu bytes; a user name has 1 to %zu\n",
+                     user.c_str(), user.size(), vyrsrv::kUserNameMax);
+        return 1;
+    }
     std::string password = readPassword();
+    if (password.empty() || password.size() > vyrsrv::kPasswordMax) {
+        std::fill(password.begin(), password.end(), '\0');
+        std::fprintf(stderr, "vyrdb: a password has 1 to %zu bytes\n", vyrsrv::kPasswordMax);
+        return 1;
+    }
     SQLCA ca;
     int rc = vyrsrv::addUser(vyrsrv::databaseFilePath(entry, vyrsrv::instancePath()), user,
                              password, &ca);
@@ -416,7 +463,16 @@ int cmdExec(const std::vector<std::string>& in) {
 
 }  // namespace
 
+// VYRDB_TEST_STOP_AT names a stage of create or drop at which tests kill
+// the tool, as a crash or an impatient user would.
+const char* g_stop_at = nullptr;
+void stopAt(const char* stage) {
+    if (g_stop_at != nullptr && std::strcmp(stage, g_stop_at) == 0) ::raise(SIGKILL);
+}
+
 int main(int argc, char** argv) {
+    g_stop_at = std::getenv("VYRDB_TEST_STOP_AT");
+    if (g_stop_at != nullptr) vyrsrv::setDatabaseStepHook(stopAt);
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         usage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
