@@ -11,6 +11,7 @@
 #include "base/handle_tables.h"
 #include "connect/connect_options.h"
 #include "connect/connect_worker.h"
+#include "connect/data_sources.h"
 #include "connect/disconnect.h"
 #include "connect/env_attributes.h"
 #include "connect/get_functions.h"
@@ -115,7 +116,10 @@ SQLRETURN SQL_API SQLDataSources(SQLHENV EnvironmentHandle, SQLUSMALLINT Directi
                 CLI_traceLeaveSQLDataSources(rc, ServerName, BufferLength1, NameLength1,
                                              Description, BufferLength2, NameLength2);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_dataSourcesApiWorker(&call, Direction, ServerName, BufferLength1,
+                                            NameLength1, Description, BufferLength2, NameLength2);
+        });
 }
 
 SQLRETURN SQL_API SQLGetInfo(SQLHDBC ConnectionHandle, SQLUSMALLINT InfoType, SQLPOINTER InfoValue,

@@ -70,3 +70,11 @@ int16_t CLI_closeDbDirScan(cli_db_dir_scan* scan, SQLCA* sqlca, cli_diag_list* d
     }
     return traced(TRC_CLOSE_SCAN, outcome(sqlca, diag));
 }
+
+void CLI_dbDirFieldText(const char* field, size_t size, char* out) {
+    size_t first = 0, end = size;
+    while (first < end && (field[first] == ' ' || field[first] == '\0')) ++first;
+    while (end > first && (field[end - 1] == ' ' || field[end - 1] == '\0')) --end;
+    std::memcpy(out, field + first, end - first);
+    out[end - first] = '\0';
+}

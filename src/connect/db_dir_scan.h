@@ -25,3 +25,7 @@ int16_t CLI_getNextDbDirEntry(cli_db_dir_scan* scan, rt_db_dir_entry** entry, SQ
                               cli_diag_list* diag);
 // Closes an open scan (nothing for a closed one): 0, 1 or -1.
 int16_t CLI_closeDbDirScan(cli_db_dir_scan* scan, SQLCA* sqlca, cli_diag_list* diag);
+
+// Copies a blank-padded directory field of `size` bytes into `out` (at least
+// size + 1 bytes) without its leading and trailing blanks, NUL-terminated.
+void CLI_dbDirFieldText(const char* field, size_t size, char* out);

@@ -17,7 +17,8 @@ namespace {
 constexpr uint32_t TRC_GET_FUNCTIONS = 24;  // component 86
 constexpr int16_t ALL_FUNCTIONS = 0;
 constexpr int16_t ODBC3_ALL_FUNCTIONS = 999;
-constexpr int16_t LAST_ODBC2_FUNCTION = 72;
+// Entries of the array SQL_API_ALL_FUNCTIONS answers: every one is written.
+constexpr int16_t ODBC2_FUNCTION_ENTRIES = 100;
 
 uint16_t supported(const cli_dbc* dbc, int16_t id) {
     if (id >= 1 && id <= 23) return 1;
@@ -50,7 +51,8 @@ uint16_t supported(const cli_dbc* dbc, int16_t id) {
 int16_t CLI_getFunctionsWorker(cli_dbc* dbc, int16_t function, uint16_t* out, uint8_t nested) {
     CLI_traceEntry(CLI_TRC_WORKER, TRC_GET_FUNCTIONS);
     if (function == ALL_FUNCTIONS && !nested) {
-        for (int16_t id = 1; id <= LAST_ODBC2_FUNCTION; ++id)
+        out[0] = 0;
+        for (int16_t id = 1; id < ODBC2_FUNCTION_ENTRIES; ++id)
             CLI_getFunctionsWorker(dbc, id, &out[id], 1);
     } else if (function == ODBC3_ALL_FUNCTIONS && !nested) {
         // A driver manager asks for the bit map first: every id the table

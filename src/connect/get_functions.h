@@ -11,7 +11,8 @@
 constexpr uint16_t CLI_ODBC3_FUNCTION_WORDS = 250;
 
 // *out := 1 when the function id is supported on the connection, else 0.
-// Id 0 (SQL_API_ALL_FUNCTIONS) fills out[1] to out[72]; id 999
+// Id 0 (SQL_API_ALL_FUNCTIONS) fills the whole 100-entry array (out[0],
+// which names no function, and the ids above 72 with 0); id 999
 // (SQL_API_ODBC3_ALL_FUNCTIONS) fills the 250-word bit map of every id
 // below 4000. Result 0.
 int16_t CLI_getFunctionsWorker(cli_dbc* dbc, int16_t function, uint16_t* out, uint8_t nested);

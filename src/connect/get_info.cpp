@@ -171,16 +171,6 @@ int16_t serverName(cli_dbc* dbc, const cli_info_out& o) {
     return copied != 0 ? copied : rc;
 }
 
-// A blank-padded directory field without its blanks, NUL-terminated (`out`
-// holds at least size + 1 bytes).
-void fieldText(const char* field, size_t size, char* out) {
-    size_t first = 0, end = size;
-    while (first < end && (field[first] == ' ' || field[first] == '\0')) ++first;
-    while (end > first && (field[end - 1] == ' ' || field[end - 1] == '\0')) --end;
-    std::memcpy(out, field + first, end - first);
-    out[end - first] = '\0';
-}
-
 // The database name of the directory entry whose alias the connection
 // connected to (its DBAlias, else its data-source name); empty when no entry
 // has it.
@@ -199,9 +189,9 @@ int16_t databaseName(cli_dbc* dbc, const cli_info_out& o) {
         if (rc < 0) break;
         if (rc == 1) info = true;
         char entry_alias[sizeof entry->alias + 1];
-        fieldText(entry->alias, sizeof entry->alias, entry_alias);
+        CLI_dbDirFieldText(entry->alias, sizeof entry->alias, entry_alias);
         if (std::strcmp(entry_alias, alias) == 0) {
-            fieldText(entry->database, sizeof entry->database, found);
+            CLI_dbDirFieldText(entry->database, sizeof entry->database, found);
             break;
         }
     }

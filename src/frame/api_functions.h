@@ -86,11 +86,12 @@ inline constexpr cli_api_desc CLI_API_CONNECT = {.name = "SQLConnect",
                                                  .handle_type = CLI_HANDLE_DBC,
                                                  .release_semaphore = 1,
                                                  .want_latch = 1};
-inline constexpr cli_api_desc CLI_API_DATASOURCES = {.name = "SQLDataSources",
-                                                     .function_id = SQL_API_SQLDATASOURCES,
-                                                     .trace_number = 24,
-                                                     .handle_type = CLI_HANDLE_ENV,
-                                                     .flags = CLI_API_REFUSE_INIT_FAILED};
+inline constexpr cli_api_desc CLI_API_DATASOURCES = {
+    .name = "SQLDataSources",
+    .function_id = SQL_API_SQLDATASOURCES,
+    .trace_number = 24,
+    .handle_type = CLI_HANDLE_ENV,
+    .flags = CLI_API_REFUSE_INIT_FAILED | CLI_API_CLEAR_NOHANDLE};
 inline constexpr cli_api_desc CLI_API_DESCRIBECOL = {.name = "SQLDescribeCol",
                                                      .function_id = SQL_API_SQLDESCRIBECOL,
                                                      .trace_number = 17,

@@ -40,11 +40,12 @@ TEST_F(ConnectTest, GetFunctionsAnswersByClassAndSettings) {
     SQLUSMALLINT all[100];
     std::fill(std::begin(all), std::end(all), 9);
     EXPECT_EQ(SQLGetFunctions(h, SQL_API_ALL_FUNCTIONS, all), SQL_SUCCESS);
-    EXPECT_EQ(all[0], 9);
+    // Every entry of the array is written, none left as it was.
+    EXPECT_EQ(all[0], 0);
     EXPECT_EQ(all[1], 1);
     EXPECT_EQ(all[24], 0);
     EXPECT_EQ(all[72], 1);
-    EXPECT_EQ(all[73], 9);
+    for (int id = 73; id < 100; ++id) EXPECT_EQ(all[id], 0) << id;
 
     // The ODBC 3 bit map a driver manager asks for: every word written.
     SQLUSMALLINT map[SQL_API_ODBC3_ALL_FUNCTIONS_SIZE];

@@ -275,7 +275,6 @@ TEST_P(ApiFrame, FunctionsNotBuiltYetAnswerThroughTheFrame) {
     };
     auto stmtList = [](cli_env*, cli_dbc*, cli_stmt* s) { return &s->diag; };
     auto dbcList = [](cli_env*, cli_dbc* d, cli_stmt*) { return &d->diag; };
-    auto envList = [](cli_env* e, cli_dbc*, cli_stmt*) { return &e->diag; };
     const Case cases[] = {
         {"SQLExecDirect",
          [](cli_env*, cli_dbc*, cli_stmt* s) {
@@ -300,12 +299,6 @@ TEST_P(ApiFrame, FunctionsNotBuiltYetAnswerThroughTheFrame) {
                                  &length);
          },
          dbcList},
-        {"SQLDataSources",
-         [](cli_env* e, cli_dbc*, cli_stmt*) {
-             return SQLDataSources(CLI_testOdbc(e), SQL_FETCH_FIRST, nullptr, 0, nullptr, nullptr,
-                                   0, nullptr);
-         },
-         envList},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
