@@ -291,8 +291,10 @@ int readPhase1(cli_dbc* dbc, const SectionReader& reader) {
     dbc->deferred_prepare = oneOrZero(reader.readLong("DeferredPrepare", dbc->deferred_prepare));
     if (env != nullptr) {
         const int32_t multi = reader.readLong("MultiConnect", env->multi_connect);
-        const int32_t keep_connect =
-            reader.readLong("KeepConnect", static_cast<int32_t>(env->keep_connect));
+        // KeepConnection is another name of the same key.
+        const int32_t keep_connect = reader.readLong(
+            "KeepConnect",
+            reader.readLong("KeepConnection", static_cast<int32_t>(env->keep_connect)));
         const int32_t keep_statement =
             reader.readLong("KeepStatement", static_cast<int32_t>(env->keep_statement));
         CliEnvLatchScope latch(env);
@@ -403,6 +405,14 @@ int resetPhase2Fields(cli_dbc* dbc) {
 }
 
 }  // namespace
+
+int32_t CLI_readSettingNumber(const char* text) { return readNumber(text); }
+
+int CLI_readSettingText(const char* section, const char* key, const uint8_t* map, char** out,
+                        cli_diag_list* diag) {
+    const SectionReader reader{section, map};
+    return reader.readText(key, "", out, diag);
+}
 
 uint32_t CLI_validTxnIsolation(uint32_t value, uint32_t server_class) {
     switch (value) {
@@ -666,7 +676,7 @@ int16_t CLI_resetConnectionSettings(cli_dbc* dbc, cli_diag_list* diag) {
     return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, TRC_RESET_SETTINGS, 0));
 }
 
-int16_t CLI_reapplyDataSourceSettings(cli_dbc* dbc, uint8_t apply_class_schema) {
+int16_t CLI_resetKeptLinkSettings(cli_dbc* dbc, uint8_t apply_class_schema) {
     char catalog_schema[sizeof dbc->catalog_schema];
     std::memcpy(catalog_schema, dbc->catalog_schema, sizeof catalog_schema);
     if (resetPhase2Fields(dbc) != 0) return -1;
@@ -674,6 +684,11 @@ int16_t CLI_reapplyDataSourceSettings(cli_dbc* dbc, uint8_t apply_class_schema) 
     if (dbc->server_product != nullptr) CLI_applyServerLevelFlags(dbc);
     if (apply_class_schema) CLI_applyClassCatalogSchema(dbc);
     else std::memcpy(dbc->catalog_schema, catalog_schema, sizeof catalog_schema);
+    return 0;
+}
+
+int16_t CLI_reapplyDataSourceSettings(cli_dbc* dbc, uint8_t apply_class_schema) {
+    if (CLI_resetKeptLinkSettings(dbc, apply_class_schema) != 0) return -1;
     return CLI_readDataSourceSettings(dbc, CLI_SETTINGS_PHASE_2);
 }
 

@@ -66,6 +66,16 @@ int16_t CLI_parseWarningList(cli_dbc* dbc, const char* text, cli_diag_list* diag
 // is appended when the buffer has no room.
 void CLI_appendPathSeparator(char* directory, size_t size, const uint8_t* map);
 
+// Decimal number rules of the settings: leading blanks and tabs skipped, an
+// optional sign, digits; text without digits gives 0; saturates at the
+// 32-bit range.
+int32_t CLI_readSettingNumber(const char* text);
+
+// The whole value of a key of a section as a fresh heap string in *out
+// (null when absent or empty). 0, or -1 with 120 on `diag`.
+int CLI_readSettingText(const char* section, const char* key, const uint8_t* map, char** out,
+                        cli_diag_list* diag);
+
 // The isolation default a TxnIsolation value gives on a server class.
 uint32_t CLI_validTxnIsolation(uint32_t value, uint32_t server_class);
 
@@ -75,6 +85,12 @@ uint32_t CLI_validTxnIsolation(uint32_t value, uint32_t server_class);
 // failure (a module that cannot be unloaded: 119 on `diag`); what was reset
 // before it stays reset.
 int16_t CLI_resetConnectionSettings(cli_dbc* dbc, cli_diag_list* diag);
+
+// The first half of CLI_reapplyDataSourceSettings, for a connect that
+// gives the settings itself: the phase-2 fields back at their defaults, the
+// server-level bytes and (with `apply_class_schema` 1) the catalog schema
+// derived again. 0 or -1 as above.
+int16_t CLI_resetKeptLinkSettings(cli_dbc* dbc, uint8_t apply_class_schema);
 
 // For a re-used kept server link: every phase-2 field goes back to its
 // allocation default, the server-level bytes are derived again from the
