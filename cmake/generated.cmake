@@ -34,3 +34,21 @@ function(vyr_wire_package_tokens_test)
   endif()
 endfunction()
 cmake_language(DEFER CALL vyr_wire_package_tokens_test)
+
+# The driver's dialog resources: resources/dialogs/vyrcli.dlg as a string in
+# generated/cli_dialog_resources.h.
+set(VYR_DIALOG_FILE ${CMAKE_SOURCE_DIR}/resources/dialogs/vyrcli.dlg)
+set(VYR_DIALOG_HEADER ${CMAKE_BINARY_DIR}/generated/cli_dialog_resources.h)
+set(VYR_DIALOG_STAMP ${CMAKE_BINARY_DIR}/generated/cli_dialog_resources.stamp)
+add_custom_command(OUTPUT ${VYR_DIALOG_STAMP}
+  BYPRODUCTS ${VYR_DIALOG_HEADER}
+  COMMAND ${CMAKE_COMMAND} -DIN=${VYR_DIALOG_FILE} -DOUT=${VYR_DIALOG_HEADER}
+          -P ${CMAKE_SOURCE_DIR}/cmake/dialog_resources.cmake
+  COMMAND ${CMAKE_COMMAND} -E touch ${VYR_DIALOG_STAMP}
+  DEPENDS ${VYR_DIALOG_FILE} ${CMAKE_SOURCE_DIR}/cmake/dialog_resources.cmake
+  COMMENT "Generating the dialog resources"
+  VERBATIM)
+add_custom_target(vyr_dialog_resources DEPENDS ${VYR_DIALOG_STAMP})
+if(TARGET vyrcli_obj)
+  add_dependencies(vyrcli_obj vyr_dialog_resources)
+endif()

@@ -13,6 +13,7 @@
 #include "connect/connect_worker.h"
 #include "connect/data_sources.h"
 #include "connect/disconnect.h"
+#include "connect/driver_connect.h"
 #include "connect/env_attributes.h"
 #include "connect/get_functions.h"
 #include "connect/get_info.h"
@@ -70,15 +71,27 @@ SQLRETURN SQL_API SQLDriverConnect(SQLHDBC hdbc, SQLHWND hwnd, SQLCHAR* szConnSt
                                    SQLSMALLINT cbConnStrIn, SQLCHAR* szConnStrOut,
                                    SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut,
                                    SQLUSMALLINT fDriverCompletion) {
+    cli_connect_values values;
     return CLI_runApi(
         CLI_API_DRIVERCONNECT, hdbc, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
-            if (!is_exit)
+            if (!is_exit) {
                 CLI_traceEnterSQLDriverConnect(hdbc, hwnd, szConnStrIn, cbConnStrIn, szConnStrOut,
                                                cbConnStrOutMax, pcbConnStrOut, fDriverCompletion);
-            else CLI_traceLeaveSQLDriverConnect(rc, szConnStrOut, cbConnStrOutMax, pcbConnStrOut);
+                return;
+            }
+            const char* keywords[CLI_KW_COUNT];
+            const char* texts[CLI_KW_COUNT];
+            const int given =
+                CLI_driverConnectTraceKeywords(&values, keywords, texts, CLI_KW_COUNT);
+            CLI_traceLeaveSQLDriverConnect(rc, szConnStrOut, cbConnStrOutMax, pcbConnStrOut,
+                                           keywords, texts, given);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_driverConnectApiWorker(&call, hwnd, szConnStrIn, cbConnStrIn, szConnStrOut,
+                                              cbConnStrOutMax, pcbConnStrOut, fDriverCompletion,
+                                              &values);
+        });
 }
 
 SQLRETURN SQL_API SQLDisconnect(SQLHDBC ConnectionHandle) {

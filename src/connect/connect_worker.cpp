@@ -315,6 +315,21 @@ int16_t CLI_connectWorker(cli_dbc* dbc, const char* dsn, int16_t dsn_length, con
     return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, TRC_CONNECT_WORKER, rc));
 }
 
+int16_t CLI_prepareKeptLink(cli_dbc* dbc, const char* dsn, const char* uid, const char* pwd) {
+    if (dbc->state != CLI_DBC_KEPT_LINK) return 0;
+    cli_connect_names names;
+    if (buildNames(dbc, dsn, dsn != nullptr ? std::strlen(dsn) : 0, uid,
+                   uid != nullptr ? std::strlen(uid) : 0, pwd,
+                   pwd != nullptr ? std::strlen(pwd) : 0, &names) != 0)
+        return -1;
+    if (sameText(names.dsn, dbc->data_source) && sameText(names.uid, dbc->uid) &&
+        sameText(names.pwd, dbc->pwd))
+        return CLI_resetKeptLinkSettings(dbc, 1);
+    SQLCA scratch;
+    if (!CLI_linkSharedByOthers(dbc)) CLI_closeServerConnection(dbc, &scratch, nullptr);
+    return CLI_resetConnectionSettings(dbc, nullptr) == 0 ? 0 : -1;
+}
+
 int16_t CLI_connectApiWorker(cli_api_call* call, const SQLCHAR* dsn, SQLSMALLINT dsn_length,
                              const SQLCHAR* uid, SQLSMALLINT uid_length, const SQLCHAR* pwd,
                              SQLSMALLINT pwd_length) {

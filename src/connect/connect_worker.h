@@ -26,6 +26,16 @@ int16_t CLI_connectWorker(cli_dbc* dbc, const char* dsn, int16_t dsn_length, con
                           int16_t uid_length, const char* pwd, int16_t pwd_length,
                           uint8_t apply_class_schema, uint8_t read_settings);
 
+// For a connect that gives the data source's settings itself
+// (SQLDriverConnect) on a block in state 8, before it applies them: the kept
+// link serves names (NUL-terminated, null = not given) that equal the
+// previous ones, and the settings of its previous use go back to their
+// defaults; for other names the kept link is closed (unless another
+// connection shares it) and the block returns to its allocation settings
+// (state 1). Nothing for other states. 0, or -1 with the diagnostic on the
+// connection.
+int16_t CLI_prepareKeptLink(cli_dbc* dbc, const char* dsn, const char* uid, const char* pwd);
+
 // SQLConnect after the frame: marks a connect with no names at all as a null
 // connect, then runs the connect worker with both switches on.
 int16_t CLI_connectApiWorker(cli_api_call* call, const SQLCHAR* dsn, SQLSMALLINT dsn_length,

@@ -3,6 +3,7 @@
 #include "frame/cli_trace_api.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "frame/cli_trace.h"
 #include "vyrcli.h"
@@ -162,7 +163,9 @@ void CLI_traceEnterSQLDriverConnect(SQLHDBC hdbc, SQLHWND hwnd, const SQLCHAR* s
     });
 }
 void CLI_traceLeaveSQLDriverConnect(SQLRETURN rc, const SQLCHAR* szConnStrOut,
-                                    SQLSMALLINT cbConnStrOutMax, const SQLSMALLINT* pcbConnStrOut) {
+                                    SQLSMALLINT cbConnStrOutMax, const SQLSMALLINT* pcbConnStrOut,
+                                    const char* const* keywords, const char* const* values,
+                                    int count) {
     exit_record("SQLDriverConnect", rc, [&] {
         // The stored text is NUL-terminated within the buffer; its length cell
         // holds the full length, so the buffer size caps what is read. A
@@ -171,6 +174,11 @@ void CLI_traceLeaveSQLDriverConnect(SQLRETURN rc, const SQLCHAR* szConnStrOut,
         CLI_traceConnStrArg("szConnStrOut", reinterpret_cast<const char*>(szConnStrOut), &stored,
                             sizeof stored, cbConnStrOutMax > 0 ? cbConnStrOutMax : 0);
         out_number("pcbConnStrOut", pcbConnStrOut);
+        for (int i = 0; keywords != nullptr && values != nullptr && i < count; ++i) {
+            if (std::strcmp(keywords[i], "PWD") == 0)
+                CLI_traceMaskedStringArg(keywords[i], values[i], SQL_NTS);
+            else CLI_traceStringArg(keywords[i], values[i], SQL_NTS);
+        }
     });
 }
 void CLI_traceEnterSQLDisconnect(SQLHDBC hdbc) {

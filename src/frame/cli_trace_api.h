@@ -43,8 +43,12 @@ void CLI_traceEnterSQLDriverConnect(SQLHDBC hdbc, SQLHWND hwnd, const SQLCHAR* s
                                     SQLSMALLINT cbConnStrIn, const SQLCHAR* szConnStrOut,
                                     SQLSMALLINT cbConnStrOutMax, const SQLSMALLINT* pcbConnStrOut,
                                     SQLUSMALLINT fDriverCompletion);
+// The exit record also names each keyword the call was given with its value
+// (`count` pairs; the value of PWD as one "*" per character).
 void CLI_traceLeaveSQLDriverConnect(SQLRETURN rc, const SQLCHAR* szConnStrOut,
-                                    SQLSMALLINT cbConnStrOutMax, const SQLSMALLINT* pcbConnStrOut);
+                                    SQLSMALLINT cbConnStrOutMax, const SQLSMALLINT* pcbConnStrOut,
+                                    const char* const* keywords = nullptr,
+                                    const char* const* values = nullptr, int count = 0);
 void CLI_traceEnterSQLDisconnect(SQLHDBC hdbc);
 void CLI_traceLeaveSQLDisconnect(SQLRETURN rc);
 void CLI_traceEnterSQLSetConnection(SQLHDBC hdbc);

@@ -35,6 +35,40 @@ TEST_F(DriverManagerTest, ConnectsCommitsAndDisconnectsThroughLibodbc) {
     EXPECT_EQ(SQLFreeEnv(henv), SQL_SUCCESS);
 }
 
+TEST_F(DriverManagerTest, DriverConnectWithDriverOrDataSourceName) {
+    SQLHENV henv = SQL_NULL_HENV;
+    ASSERT_EQ(SQLAllocEnv(&henv), SQL_SUCCESS);
+    struct Case {
+        const char* in;
+        SQLRETURN rc;
+        const char* out;
+    };
+    // The driver manager's DRIVER keyword reaches the driver, which knows no
+    // such keyword: it connects and says so with 01S00.
+    const Case cases[] = {
+        {"DSN=sample;UID=ALICE;PWD=secret", SQL_SUCCESS, "DSN=SAMPLE;UID=ALICE;PWD=secret;"},
+        {"DRIVER={VYRCLI};DSN=SAMPLE;UID=ALICE;PWD=secret", SQL_SUCCESS_WITH_INFO,
+         "DSN=SAMPLE;UID=ALICE;PWD=secret;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        SQLHDBC hdbc = SQL_NULL_HDBC;
+        ASSERT_EQ(SQLAllocConnect(henv, &hdbc), SQL_SUCCESS);
+        SQLCHAR out[256] = {};
+        SQLSMALLINT length = 0;
+        const SQLRETURN rc = SQLDriverConnect(hdbc, nullptr, (SQLCHAR*)c.in, SQL_NTS, out,
+                                              sizeof out, &length, SQL_DRIVER_NOPROMPT);
+        EXPECT_EQ(rc, c.rc) << stateOf(SQL_HANDLE_DBC, hdbc);
+        if (rc == SQL_SUCCESS_WITH_INFO)
+            EXPECT_EQ(stateOf(SQL_HANDLE_DBC, hdbc).substr(0, 5), "01S00");
+        EXPECT_STREQ(reinterpret_cast<char*>(out), c.out);
+        EXPECT_EQ(length, static_cast<SQLSMALLINT>(std::strlen(c.out)));
+        EXPECT_EQ(SQLDisconnect(hdbc), SQL_SUCCESS);
+        EXPECT_EQ(SQLFreeConnect(hdbc), SQL_SUCCESS);
+    }
+    EXPECT_EQ(SQLFreeEnv(henv), SQL_SUCCESS);
+}
+
 TEST_F(DriverManagerTest, IsqlConnects) {
     std::string env_prefix;
     const char* preload = std::getenv("VYR_ASAN_PRELOAD");
