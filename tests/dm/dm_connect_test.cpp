@@ -59,8 +59,9 @@ TEST_F(DriverManagerTest, DriverConnectWithDriverOrDataSourceName) {
         const SQLRETURN rc = SQLDriverConnect(hdbc, nullptr, (SQLCHAR*)c.in, SQL_NTS, out,
                                               sizeof out, &length, SQL_DRIVER_NOPROMPT);
         EXPECT_EQ(rc, c.rc) << stateOf(SQL_HANDLE_DBC, hdbc);
-        if (rc == SQL_SUCCESS_WITH_INFO)
+        if (rc == SQL_SUCCESS_WITH_INFO) {
             EXPECT_EQ(stateOf(SQL_HANDLE_DBC, hdbc).substr(0, 5), "01S00");
+        }
         EXPECT_STREQ(reinterpret_cast<char*>(out), c.out);
         EXPECT_EQ(length, static_cast<SQLSMALLINT>(std::strlen(c.out)));
         EXPECT_EQ(SQLDisconnect(hdbc), SQL_SUCCESS);
