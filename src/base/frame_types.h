@@ -41,9 +41,14 @@ struct cli_record_pool {
 // A connection's list of its statements (pointers, not handles).
 using cli_stmt_list = cli_handle_table;
 
-// A latch of the latch service; null in a block stands for the runtime's
+// A latch of the latch service with its place in the driver's lock order
+// (cli_latch_rank, base/memory.h); null in a block stands for the runtime's
 // process semaphore.
-using cli_latch = os_latch;
+struct cli_latch {
+    os_latch os;
+    uint8_t rank;
+    uint32_t holder;  // thread that holds it, 0 when free (kept by Debug builds)
+};
 
 // One diagnostic record (1040 bytes, a record exchanged as bytes).
 constexpr int CLI_DIAG_TEXT_MAX = 1026;

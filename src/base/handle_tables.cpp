@@ -2,6 +2,8 @@
 
 #include "base/handle_tables.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
@@ -172,7 +174,7 @@ int CLI_initHandleTables() {
     int rc = 0;
     if (cli_handle_anchor_rec.latch == nullptr) {
         cli_latch* latch = nullptr;
-        rc = CLI_createLatch(&latch);
+        rc = CLI_createLatch(&latch, CLI_LATCH_LEAF);
         if (rc == 0) cli_handle_anchor_rec.latch = latch;
         else if (latch != nullptr) CLI_freeMemory(&latch, nullptr);
     }
@@ -336,6 +338,8 @@ int CLI_freeHandleSlot(int16_t type, int32_t index, void* block, cli_handle_tabl
     if (block == nullptr) return 0;
     CLI_traceEntry(CLI_TRC_FRAME, TRC_FREE_SLOT);
     if (type >= CLI_HANDLE_ENV && type <= CLI_HANDLE_STMT) table = anchorTable(type);
+    assert(table != nullptr && index >= 0 && index < table->capacity &&
+           table->slots[index] == block && "a block's handle names the slot that holds it");
     if (table == nullptr || index < 0 || index >= table->capacity || table->slots[index] != block)
         return CLI_traceExit(CLI_TRC_FRAME, TRC_FREE_SLOT, -1);
 
@@ -448,6 +452,9 @@ int CLI_freeStatementList(cli_stmt_list* list, cli_diag_list* diag) {
 }
 
 int CLI_addToStatementList(cli_stmt_list* list, cli_stmt* stmt, cli_diag_list* diag) {
+    assert(std::find(list->slots, list->slots + list->capacity, stmt) ==
+               list->slots + list->capacity &&
+           "a statement is listed once");
     int32_t index = -1;
     for (int32_t i = 0; i < list->capacity; ++i) {
         if (list->slots[i] == nullptr) {

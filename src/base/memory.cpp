@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cstring>
 #include <mutex>
 
@@ -46,6 +47,45 @@ void traceLatch(uint32_t function, const cli_latch* latch) {
     CLI_traceData(CLI_TRC_KIND_LATCH, CLI_TRC_FRAME, function, 1, sizeof address, &address);
 }
 
+uint32_t currentThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
+
+#ifndef NDEBUG
+// Latches of each rank the calling thread holds.
+thread_local uint32_t held_by_rank[CLI_LATCH_LEAF + 1];
+
+uint32_t holderOf(const cli_latch* latch) {
+    return __atomic_load_n(&latch->holder, __ATOMIC_RELAXED);
+}
+
+// The order a latch about to be taken keeps: nothing of its rank or later
+// is held (but other statement latches beside a statement latch).
+bool keepsOrder(const cli_latch* latch) {
+    if (latch->rank == CLI_LATCH_UNORDERED) return true;
+    for (int rank = latch->rank; rank <= CLI_LATCH_LEAF; ++rank) {
+        if (held_by_rank[rank] == 0) continue;
+        if (rank == CLI_LATCH_STMT && latch->rank == CLI_LATCH_STMT) continue;
+        return false;
+    }
+    return true;
+}
+
+bool holdsOrderedLatches() {
+    for (int rank = CLI_LATCH_ENTRY; rank <= CLI_LATCH_LEAF; ++rank)
+        if (held_by_rank[rank] != 0) return true;
+    return false;
+}
+
+void noteTaken(cli_latch* latch) {
+    __atomic_store_n(&latch->holder, currentThreadId(), __ATOMIC_RELAXED);
+    ++held_by_rank[latch->rank];
+}
+
+void noteGiven(cli_latch* latch) {
+    __atomic_store_n(&latch->holder, 0u, __ATOMIC_RELAXED);
+    --held_by_rank[latch->rank];
+}
+#endif
+
 }  // namespace
 
 int CLI_allocMemory(void** out, size_t size, cli_diag_list* diag) {
@@ -75,13 +115,14 @@ int CLI_freeMemory(void** p, cli_diag_list* diag) {
     return CLI_traceExit(CLI_TRC_FRAME, TRC_FREE, 0);
 }
 
-int CLI_createLatch(cli_latch** p) {
+int CLI_createLatch(cli_latch** p, cli_latch_rank rank) {
     CLI_traceEntry(CLI_TRC_FRAME, TRC_CREATE_LATCH);
     int rc = CLI_allocMemory(p, sizeof(cli_latch), nullptr);
     if (rc != 0) return CLI_traceExit(CLI_TRC_FRAME, TRC_CREATE_LATCH, rc);
     std::memset(*p, 0, sizeof(cli_latch));
+    (*p)->rank = rank;
     traceLatch(TRC_CREATE_LATCH, *p);
-    rc = osLatchInit(*p, 1);
+    rc = osLatchInit(&(*p)->os, 1);
     CLI_traceServiceError(CLI_TRC_FRAME, TRC_CREATE_LATCH, 2, rc);
     return CLI_traceExit(CLI_TRC_FRAME, TRC_CREATE_LATCH, rc != 0 ? -1 : 0);
 }
@@ -89,7 +130,12 @@ int CLI_createLatch(cli_latch** p) {
 int CLI_acquireLatch(cli_latch* latch) {
     CLI_traceEntry(CLI_TRC_FRAME, TRC_ACQUIRE_LATCH);
     traceLatch(TRC_ACQUIRE_LATCH, latch);
-    int rc = osLatchAcquire(latch);
+    assert(holderOf(latch) != currentThreadId() && "a thread takes a latch it holds");
+    assert(keepsOrder(latch) && "latches are taken in the lock order");
+    int rc = osLatchAcquire(&latch->os);
+#ifndef NDEBUG
+    if (rc == 0) noteTaken(latch);
+#endif
     CLI_traceServiceError(CLI_TRC_FRAME, TRC_ACQUIRE_LATCH, 2, rc);
     return CLI_traceExit(CLI_TRC_FRAME, TRC_ACQUIRE_LATCH, rc != 0 ? -1 : 0);
 }
@@ -98,7 +144,11 @@ int CLI_releaseLatch(cli_latch* latch) {
     if (latch == nullptr) return CLI_releaseRuntimeSemaphore();
     CLI_traceEntry(CLI_TRC_FRAME, TRC_RELEASE_LATCH);
     traceLatch(TRC_RELEASE_LATCH, latch);
-    int rc = osLatchRelease(latch);
+    assert(holderOf(latch) == currentThreadId() && "a thread releases only a latch it holds");
+#ifndef NDEBUG
+    noteGiven(latch);
+#endif
+    int rc = osLatchRelease(&latch->os);
     CLI_traceServiceError(CLI_TRC_FRAME, TRC_RELEASE_LATCH, 2, rc);
     return CLI_traceExit(CLI_TRC_FRAME, TRC_RELEASE_LATCH, rc);
 }
@@ -107,15 +157,26 @@ int CLI_destroyLatch(cli_latch** p) {
     if (p == nullptr || *p == nullptr) return 0;
     CLI_traceEntry(CLI_TRC_FRAME, TRC_DESTROY_LATCH);
     traceLatch(TRC_DESTROY_LATCH, *p);
-    int rc = osLatchTerm(*p);
+    assert(holderOf(*p) == 0 && "a latch is destroyed free");
+    int rc = osLatchTerm(&(*p)->os);
     CLI_traceServiceError(CLI_TRC_FRAME, TRC_DESTROY_LATCH, 2, rc);
     if (rc != 0) return CLI_traceExit(CLI_TRC_FRAME, TRC_DESTROY_LATCH, -1);
     rc = CLI_freeMemory(p, nullptr);
     return CLI_traceExit(CLI_TRC_FRAME, TRC_DESTROY_LATCH, rc);
 }
 
+bool CLI_latchHeldByThisThread(const cli_latch* latch) {
+#ifndef NDEBUG
+    return latch != nullptr && holderOf(latch) == currentThreadId();
+#else
+    (void)latch;
+    return false;
+#endif
+}
+
 int CLI_acquireRuntimeSemaphore() {
     CLI_traceEntry(CLI_TRC_WORKER, TRC_ACQUIRE_SEM);
+    assert(!holdsOrderedLatches() && "the runtime semaphore comes before every latch");
     int rc = rtAcquireSemaphore();
     CLI_traceServiceError(CLI_TRC_WORKER, TRC_ACQUIRE_SEM, 2, rc);
     return CLI_traceExit(CLI_TRC_WORKER, TRC_ACQUIRE_SEM, rc);
@@ -132,7 +193,7 @@ int CLI_releaseRuntimeSemaphore() {
 int CLI_getThreadBuffer(void** out, cli_handle_table* per_thread, size_t size, uint32_t* index_out,
                         cli_diag_list* diag) {
     CLI_traceEntry(CLI_TRC_FRAME, TRC_THREAD_BUFFER);
-    const uint32_t tid = static_cast<uint32_t>(::syscall(SYS_gettid));
+    const uint32_t tid = currentThreadId();
     std::lock_guard<std::mutex> guard(thread_table_mutex);
 
     int32_t index = -1;

@@ -40,15 +40,36 @@ inline int CLI_freeMemory(T** p, cli_diag_list* diag) {
     return rc;
 }
 
-// Allocates and initialises a latch into *p. -1 when the latch service
-// fails (the block stays in *p), or the allocation's result.
-int CLI_createLatch(cli_latch** p);
+// Places in the lock order. After the runtime semaphore a thread takes, in
+// this order: a connection's entry latch, statement latches (SQLDisconnect
+// holds every one of its connection's at once), the connection's call latch,
+// its cancel latch. The environment and handle-table latches are leaves:
+// nothing is taken while one is held. Debug builds check the order, that no
+// thread takes a latch it holds, releases one it does not hold or destroys
+// one that is held; unordered latches are checked for the last three only.
+enum cli_latch_rank : uint8_t {
+    CLI_LATCH_UNORDERED = 0,
+    CLI_LATCH_ENTRY = 1,
+    CLI_LATCH_STMT = 2,
+    CLI_LATCH_CALL = 3,
+    CLI_LATCH_CANCEL = 4,
+    CLI_LATCH_LEAF = 5,
+};
+
+// Allocates and initialises a latch of that rank into *p. -1 when the
+// latch service fails (the block stays in *p), or the allocation's result
+// (*p null).
+int CLI_createLatch(cli_latch** p, cli_latch_rank rank = CLI_LATCH_UNORDERED);
 // Waits until the latch is free. -1 on a service failure.
 int CLI_acquireLatch(cli_latch* latch);
 // Null: releases the runtime semaphore. Else the latch service's result.
 int CLI_releaseLatch(cli_latch* latch);
 // Terminates and frees the latch; *p := null. -1 (block kept) on failure.
 int CLI_destroyLatch(cli_latch** p);
+
+// True when the calling thread holds the latch (null: false). Kept only by
+// Debug builds, for their assertions; release builds answer false.
+bool CLI_latchHeldByThisThread(const cli_latch* latch);
 
 // 0 = taken; else the runtime's result.
 int CLI_acquireRuntimeSemaphore();

@@ -46,8 +46,8 @@ int16_t envSetUpFailed(cli_env* env, cli_diag_list* local) {
 // A new latch in *latch. A latch that cannot be made leaves none, with
 // S1001 recorded when its memory could not be had and 58004 when the latch
 // service refused it.
-int createLatch(cli_latch** latch, cli_diag_list* diag) {
-    if (CLI_createLatch(latch) == 0) return 0;
+int createLatch(cli_latch** latch, cli_latch_rank rank, cli_diag_list* diag) {
+    if (CLI_createLatch(latch, rank) == 0) return 0;
     const bool no_memory = *latch == nullptr;
     CLI_freeMemory(latch, nullptr);
     CLI_recordDriverError(no_memory ? CLI_ERR_NO_MEMORY : CLI_ERR_SYSTEM, diag);
@@ -69,15 +69,24 @@ int16_t setUpEnvironment(cli_env* env, cli_diag_list* local) {
     if (CLI_loadCodePageMap(&env->codepage_map, env->client_codepage, local) != 0)
         return envSetUpFailed(env, local);
 
-    if (env->no_latching == 0 && env->latch == nullptr && createLatch(&env->latch, local) != 0)
+    if (env->no_latching == 0 && env->latch == nullptr &&
+        createLatch(&env->latch, CLI_LATCH_LEAF, local) != 0)
         return envSetUpFailed(env, local);
     return SQL_SUCCESS;
 }
 
+// A latch to make and its rank.
+struct cli_latch_slot {
+    cli_latch** latch;
+    cli_latch_rank rank;
+};
+
 // Creates each missing latch; -1 (recorded) when one cannot be made.
-int createLatches(cli_latch** const* latches, size_t count, cli_diag_list* diag) {
+int createLatches(const cli_latch_slot* latches, size_t count, cli_diag_list* diag) {
     for (size_t i = 0; i < count; ++i)
-        if (*latches[i] == nullptr && createLatch(latches[i], diag) != 0) return -1;
+        if (*latches[i].latch == nullptr &&
+            createLatch(latches[i].latch, latches[i].rank, diag) != 0)
+            return -1;
     return 0;
 }
 
@@ -262,7 +271,9 @@ int16_t CLI_allocConnectWorker(cli_env* env, cli_dbc** out, cli_diag_list* diag)
         if (fresh) rc = setUpFreshConnection(dbc, env, diag);
         CLI_setDbcAllocDefaults(dbc, env);
         if (rc == 0 && env->no_latching == 0) {
-            cli_latch** latches[] = {&dbc->entry_latch, &dbc->call_latch, &dbc->cancel_latch};
+            const cli_latch_slot latches[] = {{&dbc->entry_latch, CLI_LATCH_ENTRY},
+                                              {&dbc->call_latch, CLI_LATCH_CALL},
+                                              {&dbc->cancel_latch, CLI_LATCH_CANCEL}};
             rc = createLatches(latches, 3, diag);
         }
         if (rc != 0) {
@@ -310,7 +321,8 @@ int16_t CLI_allocStmtWorker(cli_dbc* dbc, cli_stmt** out, uint8_t internal, cli_
     int rc = CLI_addToStatementList(&dbc->stmt_list, stmt, diag);
     if (rc == 0) rc = setUpAsyncArgs(stmt, diag);
     if (rc == 0 && env != nullptr && env->no_latching == 0) {
-        cli_latch** latches[] = {&stmt->stmt_latch, &stmt->spare_latch};
+        const cli_latch_slot latches[] = {{&stmt->stmt_latch, CLI_LATCH_STMT},
+                                          {&stmt->spare_latch, CLI_LATCH_UNORDERED}};
         rc = createLatches(latches, 2, diag);
     }
     if (rc == 0 && fresh) rc = setUpFreshStatement(stmt, dbc, diag);

@@ -3,6 +3,7 @@
 
 #include "server/handle_release.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "base/diagnostics.h"
@@ -188,6 +189,8 @@ int16_t CLI_releaseDirScan(cli_env* env, cli_diag_list* diag) {
 int16_t CLI_freeStmtLatchedWorker(cli_stmt* stmt, int16_t option, uint8_t free_flag, SQLCA* sqlca,
                                   cli_diag_list* diag, uint8_t latch_held) {
     CLI_traceEntry(CLI_TRC_FRAME, TRC_FREE_STMT);
+    assert(CLI_latchHeldByThisThread(stmt->stmt_latch) == (latch_held != 0 && stmt->stmt_latch) &&
+           "the statement latch is held exactly when the caller says so");
     cli_dbc* dbc = stmt->dbc;
     int16_t result = SQL_SUCCESS;
     if (option == SQL_CLOSE && dbc != nullptr && dbc->state == CLI_DBC_LOST) {
@@ -223,6 +226,9 @@ int16_t CLI_freeStmtWorker(cli_stmt* stmt, int16_t option, uint8_t free_flag, SQ
 int16_t CLI_freeConnectLatchedWorker(cli_dbc* dbc, SQLCA* sqlca, cli_diag_list* diag,
                                      uint8_t entry_latch_held) {
     CLI_traceEntry(CLI_TRC_WORKER, TRC_FREE_CONNECT);
+    assert(CLI_latchHeldByThisThread(dbc->entry_latch) ==
+               (entry_latch_held != 0 && dbc->entry_latch) &&
+           "the entry latch is held exactly when the caller says so");
     auto done = [](int16_t rc) {
         return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, TRC_FREE_CONNECT, rc));
     };

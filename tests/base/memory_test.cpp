@@ -115,3 +115,66 @@ TEST_F(Memory, ManyThreadsGrowTheTableByFifty) {
 }
 
 }  // namespace
+
+// Debug builds check how latches are used; a use against the rules stops
+// the process. Release builds keep no record and skip this.
+TEST(LatchChecks, UsesAgainstTheLockOrderStopTheProcess) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the checks are kept by Debug builds";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto latch = [](cli_latch_rank rank) {
+        cli_latch* made = nullptr;
+        EXPECT_EQ(CLI_createLatch(&made, rank), 0);
+        return made;
+    };
+    cli_latch* entry = latch(CLI_LATCH_ENTRY);
+    cli_latch* stmt = latch(CLI_LATCH_STMT);
+    cli_latch* other_stmt = latch(CLI_LATCH_STMT);
+    cli_latch* call = latch(CLI_LATCH_CALL);
+    cli_latch* leaf = latch(CLI_LATCH_LEAF);
+
+    // The order itself: entry, statements, call; each released in turn.
+    ASSERT_EQ(CLI_acquireLatch(entry), 0);
+    ASSERT_EQ(CLI_acquireLatch(stmt), 0);
+    ASSERT_EQ(CLI_acquireLatch(other_stmt), 0);
+    EXPECT_TRUE(CLI_latchHeldByThisThread(stmt));
+    ASSERT_EQ(CLI_acquireLatch(call), 0);
+    for (cli_latch* held : {call, other_stmt, stmt, entry}) EXPECT_EQ(CLI_releaseLatch(held), 0);
+    EXPECT_FALSE(CLI_latchHeldByThisThread(stmt));
+
+    EXPECT_DEATH(
+        {
+            CLI_acquireLatch(stmt);
+            CLI_acquireLatch(entry);
+        },
+        "lock order");
+    EXPECT_DEATH(
+        {
+            CLI_acquireLatch(leaf);
+            CLI_acquireLatch(call);
+        },
+        "lock order");
+    EXPECT_DEATH(
+        {
+            CLI_acquireLatch(entry);
+            CLI_acquireRuntimeSemaphore();
+        },
+        "semaphore comes before");
+    EXPECT_DEATH(
+        {
+            CLI_acquireLatch(call);
+            CLI_acquireLatch(call);
+        },
+        "takes a latch it holds");
+    EXPECT_DEATH(CLI_releaseLatch(call), "releases only a latch it holds");
+    EXPECT_DEATH(
+        {
+            CLI_acquireLatch(leaf);
+            CLI_destroyLatch(&leaf);
+        },
+        "destroyed free");
+    for (cli_latch** made : {&entry, &stmt, &other_stmt, &call, &leaf})
+        EXPECT_EQ(CLI_destroyLatch(made), 0);
+#endif
+}

@@ -31,7 +31,8 @@ inline cli_env* CLI_testMakeEnv(bool multithread) {
         if (CLI_initDiagList(&env->diag, nullptr) != 0) return nullptr;
     }
     env->no_latching = multithread ? 0 : 1;
-    if (multithread && env->latch == nullptr && CLI_createLatch(&env->latch) != 0) return nullptr;
+    if (multithread && env->latch == nullptr && CLI_createLatch(&env->latch, CLI_LATCH_LEAF) != 0)
+        return nullptr;
     return env;
 }
 
@@ -52,8 +53,9 @@ inline cli_dbc* CLI_testMakeDbc(cli_env* env, uint32_t state = CLI_DBC_CONNECTED
     CLI_setDbcAllocDefaults(dbc, env);
     if (CLI_initStatementList(&dbc->stmt_list, nullptr) != 0) return nullptr;
     if (env->no_latching == 0) {
-        if (CLI_createLatch(&dbc->entry_latch) != 0 || CLI_createLatch(&dbc->call_latch) != 0 ||
-            CLI_createLatch(&dbc->cancel_latch) != 0)
+        if (CLI_createLatch(&dbc->entry_latch, CLI_LATCH_ENTRY) != 0 ||
+            CLI_createLatch(&dbc->call_latch, CLI_LATCH_CALL) != 0 ||
+            CLI_createLatch(&dbc->cancel_latch, CLI_LATCH_CANCEL) != 0)
             return nullptr;
     }
     dbc->state = state;
@@ -76,7 +78,8 @@ inline cli_stmt* CLI_testMakeStmt(cli_dbc* dbc, uint8_t internal = 0) {
     CLI_setStmtAllocDefaults(stmt, dbc, internal);
     if (CLI_addToStatementList(&dbc->stmt_list, stmt, nullptr) != 0) return nullptr;
     if (dbc->env->no_latching == 0) {
-        if (CLI_createLatch(&stmt->stmt_latch) != 0 || CLI_createLatch(&stmt->spare_latch) != 0)
+        if (CLI_createLatch(&stmt->stmt_latch, CLI_LATCH_STMT) != 0 ||
+            CLI_createLatch(&stmt->spare_latch) != 0)
             return nullptr;
     }
     return stmt;
