@@ -48,6 +48,19 @@ struct cli_col_desc {
     uint8_t driver_owns_lob_length;  // the extended variable's length cell is the driver's
 };
 
+// One parameter's value collected by data at execution for one row of the
+// parameter array, kept in the parameter's put-data table.
+struct cli_put_data_state {
+    uint8_t data_requested;    // the execute step has asked for this value
+    uint8_t data_arrived;      // a piece (or a null) has been accepted
+    uint8_t rebuild_variable;  // 1 at creation: the input variable is built again
+    SQLLEN length;             // bytes collected; SQL_NULL_DATA for a null; the value's length cell
+    SQLLEN capacity;           // size of the buffer
+    void* buffer;              // collected bytes (fixed-size C types: the value)
+    uint32_t spill_file;       // open spill file, 0 = none
+    char* spill_file_name;     // owned; null = none
+};
+
 // One bound parameter, kept in the statement's parameter table.
 struct cli_param {
     uint16_t number;   // marker number, from 1
@@ -59,8 +72,8 @@ struct cli_param {
     void* value;
     SQLLEN* length;  // pcbValue, one per parameter-array row
     int16_t scale;
-    uint8_t data_in_app_memory;  // input variables point at the application's value
-    uint8_t sqlda_type_from_sql;
+    uint8_t data_in_app_memory;   // input variables point at the application's value
+    uint8_t sqlda_type_from_sql;  // the driver converts its values (CLI_checkConversion)
     uint8_t varying;
     uint8_t fixed_char;
     uint8_t real_promoted;
