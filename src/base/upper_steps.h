@@ -31,6 +31,13 @@ struct cli_upper_steps {
     // Frees the data-at-execution states of one parameter record (buffers,
     // spill files closed and deleted).
     int16_t (*release_put_data_states)(cli_stmt* stmt, cli_param* param, cli_diag_list* diag);
+    // Translates the escape clauses of the NUL-terminated `text` into
+    // `output` of `capacity` bytes (NUL-terminated; *output_length := its
+    // length) for the statement's connection: its server class, code-page
+    // map, Patch1 switches 0x4 and 0x8 and WCHARTYPE. Unfilled: the text is
+    // taken as it is.
+    int16_t (*translate_escapes)(cli_stmt* stmt, const char* text, char* output, int32_t capacity,
+                                 int32_t* output_length, cli_diag_list* diag);
 
     // ---- Connections ----
     // Commits the connection's unit of work after a cursor close.
