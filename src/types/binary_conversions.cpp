@@ -1,5 +1,6 @@
 // Character and binary values for parameters, and the hexadecimal text of
 // binary data both ways.
+#include <cstdint>
 #include <cstring>
 
 #include "base/diagnostics.h"
@@ -15,10 +16,14 @@ constexpr uint32_t TRC_HEX_TO_BINARY = 189;
 constexpr uint32_t TRC_HEX_DIGIT = 190;
 constexpr uint32_t TRC_BINARY_TO_HEX = 238;
 
+// Most bytes whose hexadecimal length an SQLLEN holds.
+constexpr SQLLEN SQLLEN_MAX_BYTES = INT64_MAX / 2;
+
 int16_t copyCharValue(char* target, SQLLEN target_length, uint32_t* out_length_word,
                       const char* source, const SQLLEN* source_length, cli_diag_list* diag) {
     const SQLLEN n = CLI_strLenNts(source, source_length != nullptr ? *source_length : SQL_NTS);
-    if (n < 0) return CLI_conversionError(CLI_ERR_LENGTH, diag);
+    // The length word is 32 bits: a longer value is no valid length.
+    if (n < 0 || n > UINT32_MAX) return CLI_conversionError(CLI_ERR_LENGTH, diag);
     const int rc = CLI_copyStringOut(target, target_length, nullptr, source, n, 0,
                                      CLI_ERR_RIGHT_TRUNC, 0, diag);
     if (rc != 0) return -1;
@@ -39,7 +44,8 @@ int16_t hexDigitValue(uint8_t character, uint8_t* out, cli_diag_list* diag) {
 int16_t hexToBinary(uint8_t* target, SQLLEN target_length, uint32_t* out_length_word,
                     const char* text, const SQLLEN* text_length, cli_diag_list* diag) {
     SQLLEN n = CLI_strLenNts(text, text_length != nullptr ? *text_length : SQL_NTS);
-    if (n < 0 || target_length < 0) return CLI_conversionError(CLI_ERR_LENGTH, diag);
+    if (n < 0 || target_length < 0 || n / 2 > UINT32_MAX)
+        return CLI_conversionError(CLI_ERR_LENGTH, diag);
     if (n > 0 && CLI_checkPointerArg(target, diag) != 0) return -1;
     bool cut = false;
     if (target_length < (n + 1) / 2) {
@@ -70,7 +76,8 @@ int16_t hexToBinary(uint8_t* target, SQLLEN target_length, uint32_t* out_length_
 int16_t binaryToHex(char* target, SQLLEN target_length, SQLLEN* out_length, const uint8_t* bytes,
                     SQLLEN byte_count, uint8_t nul_terminate, cli_diag_list* diag) {
     static const char digits[] = "0123456789ABCDEF";
-    if (target_length < 0 || byte_count < 0) return CLI_conversionError(CLI_ERR_LENGTH, diag);
+    if (target_length < 0 || byte_count < 0 || byte_count > SQLLEN_MAX_BYTES)
+        return CLI_conversionError(CLI_ERR_LENGTH, diag);
     const SQLLEN need = 2 * byte_count;
     SQLLEN room = need;
     int16_t rc = 0;
