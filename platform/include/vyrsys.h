@@ -215,8 +215,9 @@ int osTextToLong(const char* text, uint32_t length, int32_t* out);
 // Packed decimal to NUL-terminated text: "-" for a negative non-zero value,
 // the whole digits without leading zeros ("0" when there are none), then
 // "." and exactly `scale` digits when scale > 0 (-12.50, 0.05). At most
-// precision + 3 bytes with the NUL; a smaller buffer gives OS_CONV_OVERFLOW;
-// a bad digit or sign nibble OS_CONV_BAD_TEXT.
+// precision + 4 bytes with the NUL ("-0.5" of precision 1, scale 1); a
+// smaller buffer gives OS_CONV_OVERFLOW; a bad digit or sign nibble
+// OS_CONV_BAD_TEXT.
 int osDecimalToText(const uint8_t* packed, uint16_t precision, uint16_t scale, char* out,
                     uint32_t out_size);
 // The value with `digits` significant digits ("%.*g"; 0 means 17).
