@@ -102,19 +102,8 @@ TEST_F(ArrayExecution, CompoundRequestAndItsFallbacks) {
     EXPECT_EQ(callTypes(), (std::vector<uint16_t>{60, 24, 24, 24}));
     EXPECT_EQ(CLI_diagRecordCount(&stmt->diag), 0);
 
-    // -1339 of a non-atomic request: the per-row diagnostics only, and -1.
-    rtTestClearCallLog();
-    rtTestInjectSqlcode(CLI_RT_COMPOUND_ARRAY, 1, -1339, "56092");
-    EXPECT_EQ(CLI_sectionExecuteArray(stmt, 0, &stmt->sqlca, &stmt->diag), -1);
-    EXPECT_EQ(CLI_diagRecordCount(&stmt->diag), 0) << "no summary record";
-
-    // An atomic request maps its outcome itself.
-    stmt->options.paramopt_atomic = 1;
-    rtTestClearCallLog();
-    rtTestInjectSqlcode(CLI_RT_COMPOUND_ATOMIC, 1, -803, "23505");
-    EXPECT_EQ(CLI_sectionExecuteArray(stmt, 0, &stmt->sqlca, &stmt->diag), -1);
-    EXPECT_EQ(callTypes(), std::vector<uint16_t>{30});
-    EXPECT_EQ(stateOf(&stmt->diag), "23505");
+    // The outcomes of failing rows come from the server
+    // (LocalArrays.FailingRowOfACompoundRequest).
 }
 
 class Recovery : public ServerAccessTest {};

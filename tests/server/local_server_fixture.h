@@ -247,3 +247,32 @@ private:
 
     std::vector<Link> links_;
 };
+
+// A bound link with a table of three committed rows: SA_T (ID, V, NAME) =
+// (1, 10, 'one'), (2, 20, 'two'), (3, 30, null), and a statement on it.
+class LocalServerWithTable : public LocalServerTest {
+protected:
+    void SetUp() override {
+        LocalServerTest::SetUp();
+        if (HasFatalFailure()) return;
+        dbc = connect();
+        ASSERT_NE(dbc, nullptr);
+        bindAll(dbc);
+        stmt = newStmt(dbc);
+        ASSERT_NE(stmt, nullptr);
+        ASSERT_EQ(
+            run(stmt,
+                "CREATE TABLE SA_T (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER, NAME VARCHAR(10))",
+                CLI_STMT_CREATE_TABLE),
+            0);
+        ASSERT_EQ(run(stmt, "INSERT INTO SA_T VALUES (1, 10, 'one'), (2, 20, 'two'), (3, 30, NULL)",
+                      CLI_STMT_INSERT),
+                  0);
+        ASSERT_EQ(stmt->row_count, 3);
+        SQLCA sqlca{};
+        ASSERT_EQ(CLI_commitWork(dbc, &sqlca, &dbc->diag), 0);
+        rtTestClearCallLog();
+    }
+    cli_dbc* dbc = nullptr;
+    cli_stmt* stmt = nullptr;
+};

@@ -18,32 +18,7 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-class LocalServer : public LocalServerTest {
-protected:
-    void SetUp() override {
-        LocalServerTest::SetUp();
-        if (HasFatalFailure()) return;
-        dbc = connect();
-        ASSERT_NE(dbc, nullptr);
-        bindAll(dbc);
-        stmt = newStmt(dbc);
-        ASSERT_NE(stmt, nullptr);
-        ASSERT_EQ(
-            run(stmt,
-                "CREATE TABLE SA_T (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER, NAME VARCHAR(10))",
-                CLI_STMT_CREATE_TABLE),
-            0);
-        ASSERT_EQ(run(stmt, "INSERT INTO SA_T VALUES (1, 10, 'one'), (2, 20, 'two'), (3, 30, NULL)",
-                      CLI_STMT_INSERT),
-                  0);
-        ASSERT_EQ(stmt->row_count, 3);
-        SQLCA sqlca{};
-        ASSERT_EQ(CLI_commitWork(dbc, &sqlca, &dbc->diag), 0);
-        rtTestClearCallLog();
-    }
-    cli_dbc* dbc = nullptr;
-    cli_stmt* stmt = nullptr;
-};
+class LocalServer : public LocalServerWithTable {};
 
 TEST_F(LocalServer, PrepareOpenFetchCloseAndExecute) {
     // PREPARE describes the query's columns into the connection's SQLDA.
@@ -350,7 +325,11 @@ TEST_F(LocalArrays, FailingRowOfACompoundRequest) {
         EXPECT_EQ(callsOf(c.atomic != 0 ? CLI_RT_COMPOUND_ATOMIC : CLI_RT_COMPOUND_ARRAY), 1);
         EXPECT_GE(CLI_diagRecordCount(&stmt->diag), 1);
         EXPECT_EQ(nativeOf(&stmt->diag), -803) << "the failing row's own code";
+        EXPECT_EQ(stateOf(&stmt->diag), "23505");
         if (c.atomic == 0) {
+            EXPECT_EQ(stmt->sqlca.sqlcode, RT_SQLCODE_ARRAY_ROWS_FAILED);
+            EXPECT_EQ(nativesOf(&stmt->diag), std::vector<int32_t>{-803})
+                << "the row's diagnostic only, no record of the request's own code";
             EXPECT_EQ(stmt->row_count, 2) << "the rows that went in";
         }
         stmt->markers = 0;

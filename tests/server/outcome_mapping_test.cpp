@@ -1,5 +1,8 @@
-// Outcomes of the statement operations: sqlcode x context to return code,
-// SQLSTATE and native error, and the recovery that goes with them.
+// Outcomes of the statement operations that the local server cannot give
+// (lost links, interrupts, outcomes other servers send, warnings carried in
+// +965): injected sqlcode x context to return code, SQLSTATE and native
+// error, and the recovery that goes with them. The outcomes the server
+// gives are tested against it (server_outcomes_test.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +16,7 @@
 
 namespace {
 
-enum class Op { Execute, Open, Prepare, Commit, Rollback, MapOnly };
+enum class Op { Execute, Open, Commit, Rollback, MapOnly };
 
 struct OutcomeCase {
     const char* name;
@@ -33,7 +36,6 @@ uint16_t callTypeOf(Op op) {
     switch (op) {
         case Op::Execute: return CLI_RT_EXECUTE;
         case Op::Open: return CLI_RT_OPEN;
-        case Op::Prepare: return CLI_RT_PREPARE;
         case Op::Commit: return CLI_RT_COMMIT;
         case Op::Rollback: return CLI_RT_ROLLBACK;
         case Op::MapOnly: return 0;
@@ -43,28 +45,6 @@ uint16_t callTypeOf(Op op) {
 
 const std::vector<OutcomeCase>& outcomeCases() {
     static const std::vector<OutcomeCase> cases = {
-        {"drop table not found",
-         Op::Execute,
-         CLI_STMT_DROP_TABLE,
-         -204,
-         "42704",
-         {},
-         0,
-         -1,
-         "S0002",
-         -204,
-         false},
-        {"drop index not found",
-         Op::Execute,
-         CLI_STMT_DROP_INDEX,
-         -204,
-         "42704",
-         {},
-         0,
-         -1,
-         "S0012",
-         -204,
-         false},
         {"open of undefined name keeps server state",
          Op::Open,
          0,
@@ -87,17 +67,6 @@ const std::vector<OutcomeCase>& outcomeCases() {
          "S0011",
          605,
          false},
-        {"table exists",
-         Op::Execute,
-         CLI_STMT_CREATE_TABLE,
-         -601,
-         "42710",
-         {},
-         0,
-         -1,
-         "S0001",
-         -601,
-         false},
         {"out of range warning code",
          Op::Execute,
          CLI_STMT_UPDATE,
@@ -108,28 +77,6 @@ const std::vector<OutcomeCase>& outcomeCases() {
          -1,
          "22003",
          802,
-         false},
-        {"parameter count",
-         Op::Execute,
-         CLI_STMT_INSERT,
-         -313,
-         "07004",
-         {},
-         0,
-         -1,
-         "07001",
-         -313,
-         false},
-        {"unmapped error keeps server state",
-         Op::Execute,
-         CLI_STMT_INSERT,
-         -803,
-         "23505",
-         {},
-         0,
-         -1,
-         "23505",
-         -803,
          false},
         {"lost link in commit",
          Op::Commit,
@@ -165,17 +112,6 @@ const std::vector<OutcomeCase>& outcomeCases() {
          -30081,
          true},
         {"lost link in open", Op::Open, 0, -1224, "55032", {}, 0, -1, "40003", -1224, true},
-        {"no server: lost, server state",
-         Op::Execute,
-         CLI_STMT_INSERT,
-         -1032,
-         "57019",
-         {},
-         0,
-         -1,
-         "57019",
-         -1032,
-         true},
         {"interrupt", Op::Execute, CLI_STMT_INSERT, -952, "57014", {}, 0, -1, "S1T00", -952, false},
         {"interrupt after cancel",
          Op::Execute,
@@ -220,17 +156,6 @@ const std::vector<OutcomeCase>& outcomeCases() {
          -1,
          "S0002",
          -204,
-         false},
-        {"+236 from PREPARE records nothing",
-         Op::Prepare,
-         CLI_STMT_SELECT,
-         236,
-         "01005",
-         {},
-         0,
-         0,
-         "",
-         0,
          false},
         {"connect: lost link",
          Op::MapOnly,
@@ -295,7 +220,6 @@ TEST_F(OutcomeTable, EachSqlcodeAndContextGivesItsReturnCodeStateAndNativeError)
         rtTestClearInjections();
         int16_t rc = 0;
         cli_diag_list* list = &stmt->diag;
-        char text[] = "SELECT 1 FROM T";
         if (c.op == Op::MapOnly) {
             SQLCA sqlca{};
             sqlca.sqlcode = c.sqlcode;
@@ -306,7 +230,6 @@ TEST_F(OutcomeTable, EachSqlcodeAndContextGivesItsReturnCodeStateAndNativeError)
             switch (c.op) {
                 case Op::Execute: rc = CLI_sectionExecute(stmt, &stmt->sqlca, list); break;
                 case Op::Open: rc = CLI_executeSection(stmt, &stmt->sqlca, list); break;
-                case Op::Prepare: rc = CLI_sectionPrepare(stmt, text, &stmt->sqlca, list); break;
                 case Op::Commit:
                     list = &dbc->diag;
                     rc = CLI_commitWork(dbc, &dbc->sqlca, list);
@@ -380,42 +303,6 @@ TEST_F(OutcomeTable, LostLinkLowersTheConnectedCountOnlyForAConnectedConnection)
     }
 }
 
-// Statements that left the connection leave holes in its list; the reset
-// reaches every statement behind them.
-TEST_F(OutcomeTable, RolledBackWorkResetsEveryStatementPastHolesInTheList) {
-    cli_stmt* gone = newStmt();
-    cli_stmt* open_query = newStmt();
-    CLI_removeFromStatementList(&dbc->stmt_list, gone);
-    open_query->stmt_kind = CLI_STMT_SELECT;
-    open_query->cursor_open = 1;
-    open_query->state = CLI_STATE_PREPARED | CLI_STATE_RESULT;
-    stmt->stmt_kind = CLI_STMT_UPDATE;
-    rtTestInjectSqlcode(CLI_RT_EXECUTE, 1, -911, "40001", {"2"});
-    EXPECT_EQ(CLI_sectionExecute(stmt, &stmt->sqlca, &stmt->diag), -1);
-    EXPECT_EQ(open_query->cursor_open, 0);
-    EXPECT_EQ(open_query->state, CLI_STATE_UNPREPARED);
-}
-
-TEST_F(OutcomeTable, RolledBackWorkResetsStatementsButHoldCursorsOfRollbackStay) {
-    cli_stmt* open_query = newStmt();
-    open_query->stmt_kind = CLI_STMT_SELECT;
-    open_query->cursor_open = 1;
-    open_query->state = CLI_STATE_PREPARED | CLI_STATE_RESULT;
-    open_query->options.cursor_hold = 1;
-    dbc->uow_open = 1;
-    dbc->driver_query_open = 1;
-    stmt->stmt_kind = CLI_STMT_UPDATE;
-    rtTestInjectSqlcode(CLI_RT_EXECUTE, 1, -911, "40001", {"2"});
-    EXPECT_EQ(CLI_sectionExecute(stmt, &stmt->sqlca, &stmt->diag), -1);
-    EXPECT_EQ(stateOf(&stmt->diag), "40001");
-    EXPECT_EQ(dbc->state, CLI_DBC_CONNECTED) << "-911 ends the unit of work, not the link";
-    EXPECT_EQ(dbc->uow_open, 0);
-    EXPECT_EQ(dbc->driver_query_open, 0);
-    // The server rolled back: every cursor is gone, hold or not.
-    EXPECT_EQ(open_query->cursor_open, 0);
-    EXPECT_EQ(open_query->state, CLI_STATE_UNPREPARED);
-}
-
 TEST_F(OutcomeTable, ResetKeepsHoldCursorsWhenWorkWasNotLost) {
     cli_stmt* hold = newStmt();
     hold->stmt_kind = CLI_STMT_UPDATE;
@@ -440,96 +327,24 @@ TEST_F(OutcomeTable, ResetKeepsHoldCursorsWhenWorkWasNotLost) {
     EXPECT_EQ(dbc->cli_section_in_use[199], 0);
 }
 
-TEST_F(OutcomeTable, WarningListToleratesListedErrorsAndIgnoreWarningsSilencesThem) {
-    uint32_t list[] = {static_cast<uint32_t>(-204)};
-    dbc->warning_list = list;
-    dbc->warning_count = 1;
-    stmt->stmt_kind = CLI_STMT_DROP_TABLE;
-    rtTestInjectSqlcode(CLI_RT_EXECUTE, 1, -204, "42704");
+TEST_F(OutcomeTable, IgnoreWarningsSilencesAPlainWarning) {
+    stmt->stmt_kind = CLI_STMT_UPDATE;
+    rtTestInjectSqlcode(CLI_RT_EXECUTE, 1, 445, "01004");
     EXPECT_EQ(CLI_sectionExecute(stmt, &stmt->sqlca, &stmt->diag), 1);
-    EXPECT_EQ(stateOf(&stmt->diag), "S0002");
-
+    EXPECT_EQ(stateOf(&stmt->diag), "01004");
     CLI_clearDiagList(&stmt->diag);
     dbc->ignore_warnings = 1;
-    rtTestInjectSqlcode(CLI_RT_EXECUTE, 1, -204, "42704");
-    EXPECT_EQ(CLI_sectionExecute(stmt, &stmt->sqlca, &stmt->diag), 0);
-    EXPECT_EQ(CLI_diagRecordCount(&stmt->diag), 0);
-
-    // A code the list does not hold stays an error, IgnoreWarnings or not.
-    rtTestInjectSqlcode(CLI_RT_EXECUTE, 1, -803, "23505");
-    EXPECT_EQ(CLI_sectionExecute(stmt, &stmt->sqlca, &stmt->diag), -1);
-    EXPECT_EQ(stateOf(&stmt->diag), "23505");
-    // And IgnoreWarnings silences a plain warning.
-    CLI_clearDiagList(&stmt->diag);
     rtTestInjectSqlcode(CLI_RT_EXECUTE, 1, 445, "01004");
     EXPECT_EQ(CLI_sectionExecute(stmt, &stmt->sqlca, &stmt->diag), 0);
     EXPECT_EQ(CLI_diagRecordCount(&stmt->diag), 0);
-    dbc->warning_list = nullptr;
-    dbc->warning_count = 0;
 }
 
-TEST_F(OutcomeTable, NoDataFromExecuteIsNoDataOrAWarningUnderThePatch) {
-    stmt->stmt_kind = CLI_STMT_UPDATE;
-    rtTestInjectSqlcode(CLI_RT_EXECUTE, 1, 100, "02000");
-    EXPECT_EQ(CLI_sectionExecute(stmt, &stmt->sqlca, &stmt->diag), 100);
-    EXPECT_EQ(CLI_diagRecordCount(&stmt->diag), 0);
-    EXPECT_EQ(stmt->row_count, 0);
-    dbc->patch_no_data_as_success = 1;
-    rtTestInjectSqlcode(CLI_RT_EXECUTE, 1, 100, "02000");
-    EXPECT_EQ(CLI_sectionExecute(stmt, &stmt->sqlca, &stmt->diag), 1);
-    EXPECT_EQ(stateOf(&stmt->diag), "02000");
-}
-
-TEST_F(OutcomeTable, FetchOfACursorTheServerClosedMarksItClosed) {
-    stmt->stmt_kind = CLI_STMT_SELECT;
-    stmt->cursor_open = 1;
-    rtTestInjectSqlcode(CLI_RT_FETCH, 1, 100, "02000");
-    EXPECT_EQ(CLI_sectionFetch(stmt, &stmt->sqlca, &stmt->diag), 100);
-    EXPECT_EQ(stmt->cursor_open, 1);
-    rtTestInjectSqlcode(CLI_RT_FETCH, 1, -501, "24501");
-    EXPECT_EQ(CLI_sectionFetch(stmt, &stmt->sqlca, &stmt->diag), -1);
-    EXPECT_EQ(stmt->cursor_open, 0);
-    EXPECT_EQ(stateOf(&stmt->diag), "24501");
-}
-
-TEST_F(OutcomeTable, CloseOfACursorNotOpenSucceeds) {
-    stmt->cursor_open = 1;
-    rtTestInjectSqlcode(CLI_RT_CLOSE, 1, -501, "24501");
-    EXPECT_EQ(CLI_closeSection(stmt, &stmt->sqlca, &stmt->diag), 0);
-    EXPECT_EQ(stmt->cursor_open, 0);
-    EXPECT_EQ(CLI_diagRecordCount(&stmt->diag), 0);
+TEST_F(OutcomeTable, AFailedCloseLeavesTheCursorOpen) {
     stmt->cursor_open = 1;
     rtTestInjectSqlcode(CLI_RT_CLOSE, 1, -803, "23505");
     EXPECT_EQ(CLI_closeSection(stmt, &stmt->sqlca, &stmt->diag), -1);
-    EXPECT_EQ(stmt->cursor_open, 1) << "a failed close leaves the cursor open";
-}
-
-TEST_F(OutcomeTable, OpenOfAnOpenCursorStopsCloseOpenOnTheConnection) {
-    // A statement that left the list leaves a hole before `other`.
-    cli_stmt* gone = newStmt();
-    cli_stmt* other = newStmt();
-    CLI_removeFromStatementList(&dbc->stmt_list, gone);
-    stmt->options.close_open = 1;
-    other->options.close_open = 1;
-    dbc->stmt_defaults.close_open = 1;
-    rtTestInjectSqlcode(CLI_RT_OPEN, 1, -502, "24502");
-    EXPECT_EQ(CLI_executeSection(stmt, &stmt->sqlca, &stmt->diag), -1);
-    EXPECT_EQ(stmt->options.close_open, 0u);
-    EXPECT_EQ(other->options.close_open, 0u);
-    EXPECT_EQ(dbc->stmt_defaults.close_open, 0u);
-}
-
-TEST_F(OutcomeTable, CancelSeenAfterOpenClosesTheCursor) {
-    stmt->cancel_requested = 1;
-    rtTestInjectSqlcode(CLI_RT_OPEN, 1, 0, "00000");
-    rtTestInjectSqlcode(CLI_RT_CLOSE, 1, 0, "00000");
-    rtTestClearCallLog();
-    EXPECT_EQ(CLI_executeSection(stmt, &stmt->sqlca, &stmt->diag), -1);
-    EXPECT_EQ(stateOf(&stmt->diag), "S1008");
-    EXPECT_EQ(stmt->cursor_open, 0);
-    std::vector<rt_test_call> log = calls();
-    ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[1].call_type, CLI_RT_CLOSE);
+    EXPECT_EQ(stmt->cursor_open, 1);
+    EXPECT_EQ(stateOf(&stmt->diag), "23505");
 }
 
 TEST(SqlcaWarnings, WarningStateRowTurnsAFlagIntoItsSqlcode) {
