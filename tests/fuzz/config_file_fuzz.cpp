@@ -247,7 +247,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (duplicate_sections) return 0;
     for (size_t i = 0; i < pairs.size(); ++i) {
-        if (upper(pairs[i].section) == upper(section) && upper(pairs[i].key) == upper(key))
+        // Keys compare trimmed: a key written with blanks around it is the
+        // file's key without them.
+        if (upper(pairs[i].section) == upper(section) && upper(pairs[i].key) == upper(trim(key)))
             continue;
         std::string after =
             readKey(pairs[i].section.c_str(), pairs[i].key.c_str(), buffer_size, map);
