@@ -1,4 +1,4 @@
-// Shared set-up of the connection tests: a temporary instance with its
+// Shared set-up of the tests that connect: a temporary instance with its
 // databases made by vyrdb, a vyrcli.ini written per test, an environment
 // made by SQLAllocEnv, and helpers that read diagnostics, reach the blocks
 // behind handles, run statements on the driver's own statements and count
