@@ -178,7 +178,9 @@ uint8_t allocEnvSettings() {
     return no_latching;
 }
 
-void recordNotYet(const char* name, cli_diag_list* list) {
+}  // namespace
+
+void CLI_recordNotYetAvailable(const char* name, cli_diag_list* list) {
     cli_diag_rec* rec = CLI_recordDriverError(CLI_ERR_GENERAL, list);
     if (rec == nullptr) return;
     char state[6] = {0};
@@ -186,8 +188,6 @@ void recordNotYet(const char* name, cli_diag_list* list) {
     std::snprintf(rec->text, sizeof rec->text, "%s %s is not available yet. SQLSTATE=%s",
                   CLI_MSG_PREFIX, name, state);
 }
-
-}  // namespace
 
 int CLI_validateHandle(int16_t type, uint32_t handle, void** out, cli_handle_table* table,
                        uint8_t release_semaphore, cli_latch** entry_latch_out,
@@ -409,14 +409,14 @@ int16_t CLI_apiWorkerFailed(cli_api_call* call, bool out_of_memory) {
 
 int16_t CLI_notYetAvailable(cli_api_call* call) {
     if (call->diag != nullptr) {
-        recordNotYet(call->desc->name, call->diag);
+        CLI_recordNotYetAvailable(call->desc->name, call->diag);
         return SQL_ERROR;
     }
     cli_diag_list local;
     std::memset(&local, 0, sizeof local);
     if (CLI_initDiagList(&local, nullptr) == 0) {
         std::snprintf(local.api_name, sizeof local.api_name, "%s", call->desc->name);
-        recordNotYet(call->desc->name, &local);
+        CLI_recordNotYetAvailable(call->desc->name, &local);
         CLI_saveEnvlessError(&local);
     }
     CLI_freeDiagList(&local);

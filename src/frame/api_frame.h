@@ -123,6 +123,10 @@ SQLRETURN CLI_apiLeave(cli_api_call* call);
 // list; -1.
 int16_t CLI_apiWorkerFailed(cli_api_call* call, bool out_of_memory);
 
+// Driver error -10 (S1000) on `list` with the message "<name> is not
+// available yet".
+void CLI_recordNotYetAvailable(const char* name, cli_diag_list* list);
+
 // The answer of a function whose worker is not available yet: driver error
 // -10 (S1000) with a message naming the function, on the call's list (or on
 // the no-handle stack when the call has none); -1.
