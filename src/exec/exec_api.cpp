@@ -6,6 +6,7 @@
 #include <sqlext.h>
 
 #include "base/diagnostics.h"
+#include "exec/native_sql.h"
 #include "frame/api_frame.h"
 #include "frame/api_functions.h"
 #include "frame/cli_trace_api.h"
@@ -53,7 +54,10 @@ SQLRETURN SQL_API SQLNativeSql(SQLHDBC hdbc, SQLCHAR* szSqlStrIn, SQLINTEGER cbS
                                            pcbSqlStr);
             else CLI_traceLeaveSQLNativeSql(rc, szSqlStr, cbSqlStrMax, pcbSqlStr);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_nativeSqlWorker(call.dbc, szSqlStrIn, cbSqlStrIn, szSqlStr, cbSqlStrMax,
+                                       pcbSqlStr);
+        });
 }
 
 SQLRETURN SQL_API SQLSetParam(SQLHSTMT StatementHandle, SQLUSMALLINT ParameterNumber,

@@ -274,7 +274,6 @@ TEST_P(ApiFrame, FunctionsNotBuiltYetAnswerThroughTheFrame) {
         cli_diag_list* (*list)(cli_env*, cli_dbc*, cli_stmt*);
     };
     auto stmtList = [](cli_env*, cli_dbc*, cli_stmt* s) { return &s->diag; };
-    auto dbcList = [](cli_env*, cli_dbc* d, cli_stmt*) { return &d->diag; };
     const Case cases[] = {
         {"SQLExecDirect",
          [](cli_env*, cli_dbc*, cli_stmt* s) {
@@ -291,14 +290,6 @@ TEST_P(ApiFrame, FunctionsNotBuiltYetAnswerThroughTheFrame) {
              return SQLGetLength(CLI_testOdbc(s), SQL_C_CLOB_LOCATOR, 1, nullptr, nullptr);
          },
          stmtList},
-        {"SQLNativeSql",
-         [](cli_env*, cli_dbc* d, cli_stmt*) {
-             SQLCHAR out[16];
-             SQLINTEGER length = 0;
-             return SQLNativeSql(CLI_testOdbc(d), (SQLCHAR*)"SELECT 1", SQL_NTS, out, sizeof out,
-                                 &length);
-         },
-         dbcList},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
