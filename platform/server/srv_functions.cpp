@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "srv_decimal.h"
@@ -206,10 +208,69 @@ bool dateArith(sqlite3_context* ctx, sqlite3_value* a, sqlite3_value* b, int sig
     return true;
 }
 
+int lastDayOfMonth(int y, int m) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : days[m - 1];
+}
+
+// A text that reads as a date, time or timestamp and not as a number.
+bool stampOperand(sqlite3_value* v, Stamp& s) {
+    if (sqlite3_value_type(v) != SQLITE_TEXT) return false;
+    Decimal ignored;
+    const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return t != nullptr && !parseDecimal(t, ignored) && readStamp(v, s);
+}
+
+// The difference of two dates, times or timestamps of one kind: the date
+// duration yyyymmdd, the time duration hhmmss or the timestamp duration
+// yyyymmddhhmmss.ffffff, each part counted with borrows from the next
+// larger one (days borrow the length of the earlier operand's month).
+bool stampDifference(sqlite3_context* ctx, sqlite3_value* a, sqlite3_value* b) {
+    Stamp x, y;
+    if (!stampOperand(a, x) || !stampOperand(b, y) || x.kind != y.kind) return false;
+    auto key = [](const Stamp& s) { return std::make_tuple(s.y, s.mo, s.d, s.h, s.mi, s.s, s.us); };
+    const bool negative = key(x) < key(y);
+    if (negative) std::swap(x, y);
+    long us = x.us - y.us;
+    int s = x.s - y.s, mi = x.mi - y.mi, h = x.h - y.h, d = x.d, mo = x.mo, yr = x.y;
+    if (us < 0) us += 1000000, --s;
+    if (s < 0) s += 60, --mi;
+    if (mi < 0) mi += 60, --h;
+    if (h < 0) h += 24, --d;
+    int earlier_month = y.mo, earlier_year = y.y;
+    if (y.d > d) {
+        d = lastDayOfMonth(y.y, y.mo) + d - y.d;
+        if (++earlier_month > 12) earlier_month = 1, ++earlier_year;
+    } else {
+        d -= y.d;
+    }
+    if (earlier_month > mo) mo += 12, --yr;
+    mo -= earlier_month;
+    yr -= earlier_year;
+    char buf[48];
+    const char* sign = negative ? "-" : "";
+    if (x.kind == DtKind::Date)
+        std::snprintf(buf, sizeof buf, "%s%d", sign, (yr * 100 + mo) * 100 + d);
+    else if (x.kind == DtKind::Time)
+        std::snprintf(buf, sizeof buf, "%s%d", sign, (h * 100 + mi) * 100 + s);
+    else
+        std::snprintf(
+            buf, sizeof buf, "%s%lld.%06ld", sign,
+            ((((static_cast<long long>(yr) * 100 + mo) * 100 + d) * 100 + h) * 100 + mi) * 100 + s,
+            us);
+    Decimal value;
+    parseDecimal(buf, value);
+    std::string text = decimalToText(value);
+    sqlite3_result_text(ctx, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return true;
+}
+
 void arith(sqlite3_context* ctx, int argc, sqlite3_value** argv, char op) {
     if (argc == 2 && (op == '+' || op == '-') &&
         dateArith(ctx, argv[0], argv[1], op == '+' ? 1 : -1))
         return;
+    if (argc == 2 && op == '-' && stampDifference(ctx, argv[0], argv[1])) return;
     Num a, b;
     if (!toNum(ctx, argv[0], a) || !toNum(ctx, argv[1], b)) return;
     if (a.kind == Num::Null || b.kind == Num::Null) {
@@ -1184,6 +1245,55 @@ void fnJulian(sqlite3_context* c, int, sqlite3_value** v) { datePart(c, v[0], 'j
 void fnMidnight(sqlite3_context* c, int, sqlite3_value** v) { datePart(c, v[0], 'n'); }
 void fnDays(sqlite3_context* c, int, sqlite3_value** v) { datePart(c, v[0], 'x'); }
 
+// TIMESTAMPDIFF(interval code, timestamp duration as text): the estimated
+// number of intervals, with years of 365 days, months of 30 days, quarters
+// of 3 months and weeks of 7 days; parts below the interval count only as
+// far as they make whole intervals.
+void fnTimestampDiff(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int64_t code = sqlite3_value_int64(argv[0]);
+    std::string t = argText(argv[1]);
+    const size_t first = t.find_first_not_of(' ');
+    t = first == std::string::npos ? "" : t.substr(first, t.find_last_not_of(' ') - first + 1);
+    const bool negative = !t.empty() && t[0] == '-';
+    if (negative || (!t.empty() && t[0] == '+')) t.erase(0, 1);
+    const size_t point = t.find('.');
+    std::string whole = t.substr(0, point),
+                fraction = point == std::string::npos ? "" : t.substr(point + 1);
+    const bool digits = !whole.empty() && whole.size() <= 14 &&
+                        whole.find_first_not_of("0123456789") == std::string::npos &&
+                        fraction.size() <= 6 &&
+                        fraction.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits) {
+        raise(ctx, -171, "42815", "TIMESTAMPDIFF");
+        return;
+    }
+    whole.insert(0, 14 - whole.size(), '0');
+    fraction.append(6 - fraction.size(), '0');
+    auto part = [&](size_t at, size_t n) { return std::stoll(whole.substr(at, n)); };
+    const int64_t years = part(0, 4), months = part(4, 2), days = part(6, 2), hours = part(8, 2),
+                  minutes = part(10, 2), seconds = part(12, 2), micro = std::stoll(fraction);
+    const int64_t all_days = years * 365 + months * 30 + days;
+    const int64_t all_seconds = ((all_days * 24 + hours) * 60 + minutes) * 60 + seconds;
+    int64_t r = 0;
+    switch (code) {
+        case 1: r = all_seconds * 1000000 + micro; break;
+        case 2: r = all_seconds; break;
+        case 4: r = all_seconds / 60; break;
+        case 8: r = all_seconds / 3600; break;
+        case 16: r = all_days; break;
+        case 32: r = all_days / 7; break;
+        case 64: r = years * 12 + months; break;
+        case 128: r = (years * 12 + months) / 3; break;
+        case 256: r = years; break;
+        default: raise(ctx, -171, "42815", "TIMESTAMPDIFF"); return;
+    }
+    sqlite3_result_int64(ctx, negative ? -r : r);
+}
+
 void fnDayName(sqlite3_context* ctx, int, sqlite3_value** argv) {
     static const char* names[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                   "Thursday", "Friday", "Saturday"};
@@ -1306,6 +1416,9 @@ struct FnDef {
     bool deterministic;
 };
 
+// Server classes of the midrange family.
+constexpr uint32_t kMidrangeClasses = 0x4410;
+
 const FnDef kFunctions[] = {
     {"vyr_add", 2, fnAdd, true},
     {"vyr_sub", 2, fnSub, true},
@@ -1338,10 +1451,13 @@ const FnDef kFunctions[] = {
     {"POSSTR", 2, fnPosstr, true},
     {"STRIP", -1, fnStrip, true},
     {"LEFT", 2, fnLeft, true},
+    {"vyr_LEFT", 2, fnLeft, true},
     {"RIGHT", 2, fnRight, true},
+    {"vyr_RIGHT", 2, fnRight, true},
     {"REPEAT", 2, fnRepeat, true},
     {"SPACE", 1, fnSpace, true},
     {"INSERT", 4, fnInsert, true},
+    {"vyr_INSERT", 4, fnInsert, true},
     {"CONCAT", 2, fnConcat, true},
     {"ASCII", 1, fnAscii, true},
     {"CHR", 1, fnChr, true},
@@ -1393,6 +1509,7 @@ const FnDef kFunctions[] = {
     {"TIME", 1, fnTime, true},
     {"TIMESTAMP", -1, fnTimestamp, true},
     {"TIMESTAMP_ISO", 1, fnTimestamp, true},
+    {"TIMESTAMPDIFF", 2, fnTimestampDiff, true},
     {"CHAR", -1, fnChar, true},
     {"VARCHAR", -1, fnChar, true},
     {"DIGITS", 1, fnDigits, true},
@@ -1400,12 +1517,18 @@ const FnDef kFunctions[] = {
 
 }  // namespace
 
-int registerServerFunctions(sqlite3* db, FunctionHost* host) {
+int registerServerFunctions(sqlite3* db, FunctionHost* host, uint32_t server_class) {
     int rc = SQLITE_OK;
     for (const FnDef& f : kFunctions) {
         int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
         rc = sqlite3_create_function_v2(db, f.name, f.argc, flags, nullptr, f.fn, nullptr, nullptr,
                                         nullptr);
+        if (rc != SQLITE_OK) return rc;
+    }
+    // The midrange family's LOG is the common logarithm (LN is the natural one).
+    if ((server_class & kMidrangeClasses) != 0) {
+        rc = sqlite3_create_function_v2(db, "LOG", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                        math1<dlog10>, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return rc;
     }
     rc = sqlite3_create_function_v2(db, "vyr_reg", 1, SQLITE_UTF8, host, fnReg, nullptr, nullptr,

@@ -21,6 +21,8 @@ public:
                              const char*& sqlstate) = 0;
 };
 
-int registerServerFunctions(sqlite3* db, FunctionHost* host);
+// `server_class` is the class of the link's personality: functions whose
+// meaning differs by server family take the meaning of its family.
+int registerServerFunctions(sqlite3* db, FunctionHost* host, uint32_t server_class);
 
 }  // namespace vyrsrv

@@ -122,7 +122,7 @@ Link* Link::open(const rt_db_dir_record& entry, const std::string& user,
             link->db_,
             "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;", nullptr,
             nullptr, nullptr);
-    if (rc == SQLITE_OK) rc = registerServerFunctions(link->db_, link.get());
+    if (rc == SQLITE_OK) rc = registerServerFunctions(link->db_, link.get(), pers->server_class);
     if (rc != SQLITE_OK) {
         sqlcaFromSqlite(ca, link->db_, rc, {});
         return nullptr;

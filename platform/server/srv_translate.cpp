@@ -185,6 +185,9 @@ private:
     Expr primary();
     Expr nameOrCall();
     Expr castExpr();
+    // The arguments of STRIP, whose second one may be the keyword B, L, T,
+    // BOTH, LEADING or TRAILING (given to SQLite as a string).
+    SeqResult stripArguments();
     // One column definition. With `row_check`, the column's declared-type
     // check joins the arguments of the table's one row check (each column
     // and the form of its check) instead of standing as its own CHECK.
@@ -207,6 +210,9 @@ bool Translator::isOperandStart() const {
             if (p->upper == "CURRENT")
                 return at(1) && at(1)->kind == TokKind::Ident &&
                        registerWords().count(at(1)->upper);
+            // INSERT, LEFT and RIGHT are scalar functions too.
+            if ((p->upper == "INSERT" || p->upper == "LEFT" || p->upper == "RIGHT") && op(1, "("))
+                return true;
             return structuralWords().count(p->upper) == 0;
         default: return false;
     }
@@ -565,6 +571,30 @@ Expr Translator::castExpr() {
     return e;
 }
 
+SeqResult Translator::stripArguments() {
+    SeqResult res;
+    res.last = compare();
+    res.text = res.last.text;
+    res.expressions = 1;
+    if (op(0, ",") && at(1) && at(1)->kind == TokKind::Ident && (op(2, ",") || op(2, ")"))) {
+        static const std::set<std::string> kinds = {"B", "L", "T", "BOTH", "LEADING", "TRAILING"};
+        if (kinds.count(at(1)->upper)) {
+            res.text += ",'" + at(1)->upper.substr(0, 1) + "'";
+            ++res.expressions;
+            i_ += 2;
+        }
+    }
+    if (!failed() && op(0, ",")) {
+        ++i_;
+        SeqResult rest = sequence(true, false, false);
+        res.text += "," + rest.text;
+        res.expressions += rest.expressions;
+        res.others += rest.others;
+        if (rest.expressions > 0) res.last = rest.last;
+    }
+    return res;
+}
+
 Expr Translator::nameOrCall() {
     std::vector<const Token*> parts;
     bool star = false;
@@ -592,7 +622,7 @@ Expr Translator::nameOrCall() {
         in_from_.push_back(false);
         bool saved_table = table_next_;
         table_next_ = false;
-        SeqResult args = sequence(true, false, false);
+        SeqResult args = fname == "STRIP" ? stripArguments() : sequence(true, false, false);
         table_next_ = saved_table;
         --depth_;
         in_from_.pop_back();
@@ -602,7 +632,13 @@ Expr Translator::nameOrCall() {
         }
         ++i_;
         if (!stack(e, args.last.height)) return e;
-        e.text = partText(parts.back()) + "(" + args.text + ")";
+        // Functions whose names SQLite reads as keywords run under names of
+        // their own.
+        std::string called = partText(parts.back());
+        if (parts.back()->kind == TokKind::Ident &&
+            (fname == "INSERT" || fname == "LEFT" || fname == "RIGHT"))
+            called = "vyr_" + fname;
+        e.text = called + "(" + args.text + ")";
         TypeHint arg = (args.expressions == 1) ? args.last.hint : TypeHint{};
         if (fname == "COUNT" || fname == "COUNT_BIG")
             e.hint = knownId(fname == "COUNT" ? TypeId::Integer : TypeId::BigInt);
