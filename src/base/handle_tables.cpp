@@ -174,7 +174,7 @@ int CLI_initHandleTables() {
     int rc = 0;
     if (cli_handle_anchor_rec.latch == nullptr) {
         cli_latch* latch = nullptr;
-        rc = CLI_createLatch(&latch, CLI_LATCH_LEAF);
+        rc = CLI_createLatch(&latch, CLI_LATCH_HANDLES);
         if (rc == 0) cli_handle_anchor_rec.latch = latch;
         else if (latch != nullptr) CLI_freeMemory(&latch, nullptr);
     }

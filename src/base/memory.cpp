@@ -51,7 +51,7 @@ uint32_t currentThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid))
 
 #ifndef NDEBUG
 // Latches of each rank the calling thread holds.
-thread_local uint32_t held_by_rank[CLI_LATCH_LEAF + 1];
+thread_local uint32_t held_by_rank[CLI_LATCH_HANDLES + 1];
 
 uint32_t holderOf(const cli_latch* latch) {
     return __atomic_load_n(&latch->holder, __ATOMIC_RELAXED);
@@ -61,7 +61,7 @@ uint32_t holderOf(const cli_latch* latch) {
 // is held (but other statement latches beside a statement latch).
 bool keepsOrder(const cli_latch* latch) {
     if (latch->rank == CLI_LATCH_UNORDERED) return true;
-    for (int rank = latch->rank; rank <= CLI_LATCH_LEAF; ++rank) {
+    for (int rank = latch->rank; rank <= CLI_LATCH_HANDLES; ++rank) {
         if (held_by_rank[rank] == 0) continue;
         if (rank == CLI_LATCH_STMT && latch->rank == CLI_LATCH_STMT) continue;
         return false;
@@ -70,7 +70,7 @@ bool keepsOrder(const cli_latch* latch) {
 }
 
 bool holdsOrderedLatches() {
-    for (int rank = CLI_LATCH_ENTRY; rank <= CLI_LATCH_LEAF; ++rank)
+    for (int rank = CLI_LATCH_ENTRY; rank <= CLI_LATCH_HANDLES; ++rank)
         if (held_by_rank[rank] != 0) return true;
     return false;
 }

@@ -43,17 +43,19 @@ inline int CLI_freeMemory(T** p, cli_diag_list* diag) {
 // Places in the lock order. After the runtime semaphore a thread takes, in
 // this order: a connection's entry latch, statement latches (SQLDisconnect
 // holds every one of its connection's at once), the connection's call latch,
-// its cancel latch. The environment and handle-table latches are leaves:
-// nothing is taken while one is held. Debug builds check the order, that no
-// thread takes a latch it holds, releases one it does not hold or destroys
-// one that is held; unordered latches are checked for the last three only.
+// its cancel latch, the environment latch, the handle-table latch. The last
+// two guard counts and tables for a moment; the handle-table latch is taken
+// last of all. Debug builds check the order, that no thread takes a latch it
+// holds, releases one it does not hold or destroys one that is held;
+// unordered latches are checked for the last three only.
 enum cli_latch_rank : uint8_t {
     CLI_LATCH_UNORDERED = 0,
     CLI_LATCH_ENTRY = 1,
     CLI_LATCH_STMT = 2,
     CLI_LATCH_CALL = 3,
     CLI_LATCH_CANCEL = 4,
-    CLI_LATCH_LEAF = 5,
+    CLI_LATCH_ENV = 5,
+    CLI_LATCH_HANDLES = 6,
 };
 
 // Allocates and initialises a latch of that rank into *p. -1 when the

@@ -201,7 +201,9 @@ uint16_t CLI_buildClientSettings(const cli_env* env, const cli_dbc* dbc, rt_clie
 }
 
 bool CLI_isSyncPointRefusal(const cli_env* env, const SQLCA* sqlca) {
-    if (sqlca->sqlcode != -30090 || env->connect_type != 2 || env->sync_point != 2) return false;
+    if (sqlca->sqlcode != RT_SQLCODE_SYNCPOINT_REFUSED || env->connect_type != 2 ||
+        env->sync_point != 2)
+        return false;
     cli_connect_tokens tokens;
     CLI_splitConnectTokens(sqlca, &tokens);
     return tokens.count >= 1 && CLI_readDecimal(tokens.token[0]) == 6;

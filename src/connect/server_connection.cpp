@@ -60,7 +60,8 @@ int16_t applyClientSettings(cli_env* env, cli_dbc* dbc) {
     env->syncpoint_refused = 0;
     const int rc = rtSetClientSettings(settings, count, &dbc->sqlca);
     if (env->connect_type == 2) {
-        if (rc != 0 && dbc->sqlca.sqlcode == -30090 && CLI_isSyncPointRefusal(env, &dbc->sqlca)) {
+        if (rc != 0 && dbc->sqlca.sqlcode == RT_SQLCODE_SYNCPOINT_REFUSED &&
+            CLI_isSyncPointRefusal(env, &dbc->sqlca)) {
             env->syncpoint_refused = 1;
             std::memset(&dbc->sqlca, 0, sizeof dbc->sqlca);
             return 0;

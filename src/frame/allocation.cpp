@@ -70,7 +70,7 @@ int16_t setUpEnvironment(cli_env* env, cli_diag_list* local) {
         return envSetUpFailed(env, local);
 
     if (env->no_latching == 0 && env->latch == nullptr &&
-        createLatch(&env->latch, CLI_LATCH_LEAF, local) != 0)
+        createLatch(&env->latch, CLI_LATCH_ENV, local) != 0)
         return envSetUpFailed(env, local);
     return SQL_SUCCESS;
 }

@@ -132,7 +132,8 @@ TEST(LatchChecks, UsesAgainstTheLockOrderStopTheProcess) {
     cli_latch* stmt = latch(CLI_LATCH_STMT);
     cli_latch* other_stmt = latch(CLI_LATCH_STMT);
     cli_latch* call = latch(CLI_LATCH_CALL);
-    cli_latch* leaf = latch(CLI_LATCH_LEAF);
+    cli_latch* env = latch(CLI_LATCH_ENV);
+    cli_latch* handles = latch(CLI_LATCH_HANDLES);
 
     // The order itself: entry, statements, call; each released in turn.
     ASSERT_EQ(CLI_acquireLatch(entry), 0);
@@ -140,7 +141,10 @@ TEST(LatchChecks, UsesAgainstTheLockOrderStopTheProcess) {
     ASSERT_EQ(CLI_acquireLatch(other_stmt), 0);
     EXPECT_TRUE(CLI_latchHeldByThisThread(stmt));
     ASSERT_EQ(CLI_acquireLatch(call), 0);
-    for (cli_latch* held : {call, other_stmt, stmt, entry}) EXPECT_EQ(CLI_releaseLatch(held), 0);
+    ASSERT_EQ(CLI_acquireLatch(env), 0);
+    ASSERT_EQ(CLI_acquireLatch(handles), 0);
+    for (cli_latch* held : {handles, env, call, other_stmt, stmt, entry})
+        EXPECT_EQ(CLI_releaseLatch(held), 0);
     EXPECT_FALSE(CLI_latchHeldByThisThread(stmt));
 
     EXPECT_DEATH(
@@ -151,8 +155,14 @@ TEST(LatchChecks, UsesAgainstTheLockOrderStopTheProcess) {
         "lock order");
     EXPECT_DEATH(
         {
-            CLI_acquireLatch(leaf);
+            CLI_acquireLatch(env);
             CLI_acquireLatch(call);
+        },
+        "lock order");
+    EXPECT_DEATH(
+        {
+            CLI_acquireLatch(handles);
+            CLI_acquireLatch(env);
         },
         "lock order");
     EXPECT_DEATH(
@@ -170,11 +180,11 @@ TEST(LatchChecks, UsesAgainstTheLockOrderStopTheProcess) {
     EXPECT_DEATH(CLI_releaseLatch(call), "releases only a latch it holds");
     EXPECT_DEATH(
         {
-            CLI_acquireLatch(leaf);
-            CLI_destroyLatch(&leaf);
+            CLI_acquireLatch(handles);
+            CLI_destroyLatch(&handles);
         },
         "destroyed free");
-    for (cli_latch** made : {&entry, &stmt, &other_stmt, &call, &leaf})
+    for (cli_latch** made : {&entry, &stmt, &other_stmt, &call, &env, &handles})
         EXPECT_EQ(CLI_destroyLatch(made), 0);
 #endif
 }

@@ -31,7 +31,7 @@ inline cli_env* CLI_testMakeEnv(bool multithread) {
         if (CLI_initDiagList(&env->diag, nullptr) != 0) return nullptr;
     }
     env->no_latching = multithread ? 0 : 1;
-    if (multithread && env->latch == nullptr && CLI_createLatch(&env->latch, CLI_LATCH_LEAF) != 0)
+    if (multithread && env->latch == nullptr && CLI_createLatch(&env->latch, CLI_LATCH_ENV) != 0)
         return nullptr;
     return env;
 }
