@@ -120,8 +120,10 @@ Link* Link::open(const rt_db_dir_record& entry, const std::string& user,
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(
             link->db_,
-            "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;", nullptr,
-            nullptr, nullptr);
+            // LIKE compares case-sensitively, as the server family's does.
+            "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
+            "PRAGMA case_sensitive_like=ON;",
+            nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) rc = registerServerFunctions(link->db_, link.get(), pers->server_class);
     if (rc != SQLITE_OK) {
         sqlcaFromSqlite(ca, link->db_, rc, {});

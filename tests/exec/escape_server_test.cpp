@@ -127,6 +127,7 @@ const Case CASES[] = {
     {"{fn second({t '10:20:30'})}", "30", ALL},
     {"CASE WHEN 'a%c' LIKE 'a\\%c' {escape '\\'} THEN 'yes' ELSE 'no' END", "yes", "WZHRU"},
     {"CASE WHEN 'abc' LIKE 'a\\%c' {escape '\\'} THEN 'yes' ELSE 'no' END", "no", "WZHRU"},
+    {"CASE WHEN 'A%C' LIKE 'a\\%c' {escape '\\'} THEN 'yes' ELSE 'no' END", "no", "WZHRU"},
 };
 
 // The value or form the case expects, against what the server printed.
