@@ -137,34 +137,20 @@ int16_t CLI_notYetAvailable(cli_api_call* call);
 // CLI_traceEnterSQLxxx / CLI_traceLeaveSQLxxx pair: at entry (0, 0), and at
 // exit (1, result) when the entry record was written. `worker(call)` returns
 // the function's result.
-//
-// The earlier form `tracer(is_exit)` still compiles for a while: it writes
-// the arguments only, and the frame puts the function name and the close
-// around them (exit arguments for results 0 and 1 only).
 template <typename Tracer, typename Worker>
 SQLRETURN CLI_runApi(const cli_api_desc& desc, SQLHANDLE handle, SQLHANDLE* output_handle,
                      Tracer&& tracer, Worker&& worker) {
     using tracer_type = std::remove_reference_t<Tracer>;
+    static_assert(std::is_invocable_v<tracer_type&, uint8_t, int16_t>,
+                  "a tracer writes a whole record: tracer(is_exit, rc)");
     cli_api_call call;
     CLI_initApiCall(&call, &desc);
     call.trace_ctx = const_cast<void*>(static_cast<const void*>(&tracer));
-    if constexpr (std::is_invocable_v<tracer_type&, uint8_t, int16_t>) {
-        call.trace_record = [](const cli_api_call* c, uint8_t is_exit, int16_t rc) {
-            try {
-                (*static_cast<tracer_type*>(c->trace_ctx))(is_exit, rc);
-            } catch (...) {}
-        };
-    } else {
-        call.trace_record = [](const cli_api_call* c, uint8_t is_exit, int16_t rc) {
-            CLI_traceApiEntry(c->desc->name);
-            if (!is_exit || rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
-                try {
-                    (*static_cast<tracer_type*>(c->trace_ctx))(is_exit);
-                } catch (...) {}
-            }
-            CLI_traceApiClose(is_exit, rc);
-        };
-    }
+    call.trace_record = [](const cli_api_call* c, uint8_t is_exit, int16_t rc) {
+        try {
+            (*static_cast<tracer_type*>(c->trace_ctx))(is_exit, rc);
+        } catch (...) {}
+    };
     if (CLI_apiEnter(&call, handle, output_handle)) {
         try {
             call.result = static_cast<int16_t>(worker(call));

@@ -38,7 +38,6 @@ std::string recordsOf(const std::string& text) {
     return std::regex_replace(records, seconds, "Time elapsed - T seconds");
 }
 
-const std::string kAppTime = "\n  ----> Time elapsed - T seconds";
 const std::string kError = "\n    ---> SQL_ERROR   Time elapsed - T seconds\n\n";
 
 class FrameRecords : public ::testing::Test {
@@ -157,31 +156,6 @@ TEST_F(FrameRecords, TheTracerWritesTheWholeRecordAndTheExitNeedsAnEntry) {
     EXPECT_TRUE(seen.empty());
     CLI_traceCloseAll();
     EXPECT_EQ(recordsOf(readFile(later)), "");
-}
-
-TEST_F(FrameRecords, TheEarlierTracerFormIsFramedByTheFunctionName) {
-    SQLSMALLINT out = 3;
-    auto run = [&](int16_t result) {
-        return CLI_runApi(
-            CLI_API_NUMRESULTCOLS, CLI_testOdbc(stmt), nullptr,
-            [&](uint8_t is_exit) {
-                if (!is_exit) CLI_traceLongArg("in", 1);
-                else CLI_traceLongArg("out", out);
-            },
-            [&](cli_api_call&) -> int16_t { return result; });
-    };
-    std::string text = capture([&] {
-        EXPECT_EQ(run(SQL_SUCCESS), SQL_SUCCESS);
-        EXPECT_EQ(run(SQL_ERROR), SQL_ERROR);
-    });
-    EXPECT_EQ(text,
-              "SQLNumResultCols( in=1 )\n"
-              "SQLNumResultCols( out=3 )\n    ---> SQL_SUCCESS   Time elapsed - T seconds\n\n"
-              "SQLNumResultCols( in=1 )" +
-                  kAppTime +
-                  "\n"
-                  "SQLNumResultCols( )" +
-                  kError);
 }
 
 TEST_F(FrameRecords, PasswordsNeverReachTheTrace) {
