@@ -1,7 +1,8 @@
 // The main API scenario replayed with one allocation of the memory service
 // failing, for every allocation the scenario makes: environment,
-// connection and statement allocated, a connect to the local server, one
-// statement run and committed, everything released. The call that meets
+// connection and statement allocated, a connect to the local server,
+// options set, information and native text asked for, one statement run
+// and committed, everything released. The call that meets
 // the failure must fail cleanly (S1001 on its handle), hold nothing (the
 // same call made again works, the runtime semaphore is free) and leak
 // nothing (AddressSanitizer's leak check at exit); the rest of the
@@ -81,12 +82,13 @@ std::string firstState(SQLHENV env, SQLHDBC dbc, SQLHSTMT stmt) {
 // a plain data source or one whose settings make the connect do more (a
 // user and password to keep, lists to read, SET statements to run; the
 // database has no users, so the server takes any), with the CLI trace on or
-// off.
+// off, connected by data-source name or by connection string.
 struct Mode {
     const char* name;
     bool multithread;
     bool configured;
-    bool traced;  // the CLI trace writes every call
+    bool traced;          // the CLI trace writes every call
+    bool driver_connect;  // SQLDriverConnect with a connection string
 };
 
 void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.name; }
@@ -98,15 +100,44 @@ std::vector<Step> scenario(const Mode& mode, int* next_key) {
     return {
         {"SQLAllocEnv", [](Handles& h) { return SQLAllocEnv(&h.env); }, on_env},
         {"SQLAllocConnect", [](Handles& h) { return SQLAllocConnect(h.env, &h.dbc); }, on_env},
-        {"SQLConnect",
-         [configured = mode.configured](Handles& h) {
-             const char* user = configured ? kUser : nullptr;
-             const char* password = configured ? kPassword : nullptr;
-             return SQLConnect(h.dbc, (SQLCHAR*)kAlias, SQL_NTS, (SQLCHAR*)user, SQL_NTS,
-                               (SQLCHAR*)password, SQL_NTS);
+        {"connect",
+         [mode](Handles& h) {
+             const char* user = mode.configured ? kUser : nullptr;
+             const char* password = mode.configured ? kPassword : nullptr;
+             if (!mode.driver_connect)
+                 return SQLConnect(h.dbc, (SQLCHAR*)kAlias, SQL_NTS, (SQLCHAR*)user, SQL_NTS,
+                                   (SQLCHAR*)password, SQL_NTS);
+             std::string in = std::string("DSN=") + kAlias;
+             if (user != nullptr) in += std::string(";UID=") + user + ";PWD=" + password;
+             SQLCHAR out[512];
+             SQLSMALLINT out_length = 0;
+             return SQLDriverConnect(h.dbc, nullptr, (SQLCHAR*)in.c_str(), SQL_NTS, out, sizeof out,
+                                     &out_length, SQL_DRIVER_NOPROMPT);
+         },
+         on_dbc},
+        {"SQLSetConnectOption",
+         [](Handles& h) {
+             return SQLSetConnectOption(h.dbc, SQL_TXN_ISOLATION, SQL_TXN_READ_COMMITTED);
+         },
+         on_dbc},
+        {"SQLGetInfo",
+         [](Handles& h) {
+             SQLCHAR name[64];
+             SQLSMALLINT length = 0;
+             return SQLGetInfo(h.dbc, SQL_DBMS_NAME, name, sizeof name, &length);
+         },
+         on_dbc},
+        {"SQLNativeSql",
+         [](Handles& h) {
+             SQLCHAR out[256];
+             SQLINTEGER length = 0;
+             return SQLNativeSql(h.dbc, (SQLCHAR*)"SELECT {fn UCASE('a')}, ? FROM AF_T", SQL_NTS,
+                                 out, sizeof out, &length);
          },
          on_dbc},
         {"SQLAllocStmt", [](Handles& h) { return SQLAllocStmt(h.dbc, &h.stmt); }, on_dbc},
+        {"SQLSetStmtOption", [](Handles& h) { return SQLSetStmtOption(h.stmt, SQL_MAX_ROWS, 10); },
+         on_stmt},
         {"execute",
          [next_key](Handles& h) {
              cli_stmt* stmt = blockOf<cli_stmt>(CLI_HANDLE_STMT, h.stmt);
@@ -243,11 +274,12 @@ TEST_P(AllocationFailure, EveryAllocationOfTheMainScenarioFailsCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AllocationFailure,
-                         ::testing::Values(Mode{"Serial", false, false, false},
-                                           Mode{"Multithread", true, false, false},
-                                           Mode{"ConfiguredSerial", false, true, false},
-                                           Mode{"ConfiguredMultithread", true, true, false},
-                                           Mode{"Traced", true, true, true}),
+                         ::testing::Values(Mode{"Serial", false, false, false, false},
+                                           Mode{"Multithread", true, false, false, false},
+                                           Mode{"ConfiguredSerial", false, true, false, false},
+                                           Mode{"ConfiguredMultithread", true, true, false, false},
+                                           Mode{"Traced", true, true, true, false},
+                                           Mode{"DriverConnect", true, true, false, true}),
                          [](const ::testing::TestParamInfo<Mode>& info) {
                              return std::string(info.param.name);
                          });
