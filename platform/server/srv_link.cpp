@@ -11,6 +11,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "srv_lob_functions.h"
 #include "srv_outcome.h"
 #include "srv_password.h"
 
@@ -125,6 +126,7 @@ Link* Link::open(const rt_db_dir_record& entry, const std::string& user,
             "PRAGMA case_sensitive_like=ON;",
             nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) rc = registerServerFunctions(link->db_, link.get(), pers->server_class);
+    if (rc == SQLITE_OK) rc = registerLobFunctions(link->db_);
     if (rc != SQLITE_OK) {
         sqlcaFromSqlite(ca, link->db_, rc, {});
         return nullptr;
@@ -964,6 +966,7 @@ int Link::executeStatic(const cli_program_id& pgm, uint16_t number, cli_sqlda* i
     std::lock_guard<std::recursive_mutex> g(op_mutex_);
     PackageState* pkg = beginCall(pgm, ca);
     if (pkg == nullptr) return ca->sqlcode;
+    if (locatorLengthSection(*pkg, number, in, out, ca)) return ca->sqlcode;
     Section* s = section(pkg, number, false);
     if (!s || !s->prepared) {
         sqlcaSet(ca, -518, "07003", {});
@@ -1141,6 +1144,12 @@ int Link::locatorLength(uint32_t locator, int32_t* length, int16_t* indicator, S
         sqlcaSet(ca, -423, "0F001", {});
         return ca->sqlcode;
     }
+    if (v->null) {
+        *length = -1;
+        if (indicator) *indicator = -1;
+        return 0;
+    }
+    // bytes of a BLOB or CLOB, double-byte characters of a DBCLOB
     int64_t n = static_cast<int64_t>(v->bytes.size());
     if (v->type == SQLDA_DBCLOB_LOCATOR) n /= 2;
     *length = static_cast<int32_t>(n);

@@ -160,6 +160,10 @@ private:
     int runStatement(Section& s, cli_sqlda* in, SQLCA* ca);
     int runSpecial(const Translation& tr, SQLCA* ca);
     bool beginWork(SQLCA* ca);
+    // VALUES LENGTH(:locator) of a static section: the length of the value
+    // a locator holds, in its own units. False when the section is another.
+    bool locatorLengthSection(const PackageState& pkg, uint16_t section, cli_sqlda* in,
+                              cli_sqlda* out, SQLCA* ca);
     void stepFailed(int rc, SQLCA* ca, const ErrorContext& ctx);
     void closeCursors(bool keep_hold);
     void syncTransactionState();

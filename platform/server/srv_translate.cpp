@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <set>
 
+#include "srv_lob_functions.h"
+
 namespace vyrsrv {
 namespace {
 
@@ -63,6 +65,7 @@ struct SeqResult {
     int expressions = 0;
     int others = 0;
     Expr last;
+    std::vector<TypeHint> hints;  // one per expression, in order
 };
 
 TypeHint known(const DeclType& t) {
@@ -195,6 +198,9 @@ private:
     void createTable();
     void selectStatement(std::string& out);
     void setStatement();
+    // VALUES (e1, e2, ...) typed by its expressions; false (nothing taken)
+    // when the row is not a plain list of expressions.
+    bool valuesRow(std::string& out);
 };
 
 bool Translator::isOperandStart() const {
@@ -373,6 +379,7 @@ SeqResult Translator::sequence(bool stop_close, bool stop_end, bool stop_item) {
             Expr e = compare();
             append(out, e.text);
             ++res.expressions;
+            res.hints.push_back(e.hint);
             res.last = e;
             continue;
         }
@@ -544,18 +551,22 @@ Expr Translator::castExpr() {
             e.text = "vyr_cast_dec(" + inner.text + buf;
             break;
         case TypeId::Char:
-        case TypeId::Graphic:
             std::snprintf(buf, sizeof buf, ",%u,1)", dt.length);
             e.text = "vyr_cast_char(" + inner.text + buf;
             break;
         case TypeId::VarChar:
         case TypeId::LongVarChar:
-        case TypeId::VarGraphic:
-        case TypeId::LongVarGraphic:
         case TypeId::Clob:
-        case TypeId::DbClob:
             std::snprintf(buf, sizeof buf, ",%u,0)", dt.length);
             e.text = "vyr_cast_char(" + inner.text + buf;
+            break;
+        case TypeId::Graphic:
+        case TypeId::VarGraphic:
+        case TypeId::LongVarGraphic:
+        case TypeId::DbClob:
+            // lengths in double-byte characters
+            std::snprintf(buf, sizeof buf, ",%u,%d)", dt.length, dt.id == TypeId::Graphic ? 1 : 0);
+            e.text = "vyr_cast_graphic(" + inner.text + buf;
             break;
         case TypeId::SmallInt: e.text = "vyr_cast_int(" + inner.text + ",16)"; break;
         case TypeId::Integer: e.text = "vyr_cast_int(" + inner.text + ",32)"; break;
@@ -685,6 +696,9 @@ Expr Translator::nameOrCall() {
                  fname == "MONTHNAME" || fname == "SOUNDEX" || fname == "CHR" ||
                  fname == "DIGITS" || fname == "HEX")
             e.hint = knownId(TypeId::VarChar, 254);
+        // large-object and graphic operands count in their own units
+        if (const char* lob = lobFunctionName(fname, args.hints, &e.hint))
+            e.text = std::string(lob) + "(" + args.text + ")";
         return e;
     }
     // a name: schema.table in table positions, table.column elsewhere
@@ -1099,6 +1113,37 @@ void Translator::setStatement() {
     r_.register_value = value;
 }
 
+bool Translator::valuesRow(std::string& out) {
+    if (word(2, "SELECT") || word(2, "WITH") || word(2, "VALUES")) return false;
+    const size_t start = i_;
+    const Translation saved = r_;
+    i_ += 2;
+    ++depth_;
+    in_from_.push_back(false);
+    std::string row;
+    while (at() && !failed()) {
+        Expr e = compare();
+        if (failed()) break;
+        if (!row.empty()) row += ",";
+        row += e.text;
+        r_.select_hints.push_back(e.hint);
+        r_.select_aliases.emplace_back();
+        if (!op(0, ",")) break;
+        ++i_;
+    }
+    --depth_;
+    in_from_.pop_back();
+    if (failed() || !op(0, ")")) {
+        // not a plain row: the general path takes it from the start
+        r_ = saved;
+        i_ = start;
+        return false;
+    }
+    ++i_;
+    append(out, "VALUES (" + row + ")");
+    return true;
+}
+
 void Translator::run() {
     std::string out;
     const Token* first = at();
@@ -1211,6 +1256,7 @@ void Translator::run() {
         r_.kind = StmtKind::Other;
     }
     if (r_.kind == StmtKind::Query && word(0, "SELECT")) selectStatement(out);
+    else if (r_.kind == StmtKind::Query && word(0, "VALUES") && op(1, "(")) valuesRow(out);
     SeqResult s = sequence(false, false, false);
     append(out, s.text);
     if (failed()) return;

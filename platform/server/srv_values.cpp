@@ -135,10 +135,10 @@ int normalizeDateTime(std::string_view raw, DtKind kind, std::string& out) {
     return 0;
 }
 
-uint32_t LocatorTable::create(int16_t type, std::string bytes) {
+uint32_t LocatorTable::create(int16_t type, std::string bytes, bool null) {
     uint32_t id = next_++;
     if (next_ == 0) next_ = 1;
-    values_[id] = LocatorValue{type, std::move(bytes)};
+    values_[id] = LocatorValue{type, std::move(bytes), null};
     return id;
 }
 
@@ -277,7 +277,8 @@ bool bindSqlvar(sqlite3_stmt* st, const cli_sqlda* da, int index, LocatorTable& 
             std::memcpy(&id, data, 4);
             const LocatorValue* lv = locators.find(id);
             if (!lv) return setError(ca, -423, "0F001", std::to_string(p));
-            if (lv->type == SQLDA_BLOB_LOCATOR)
+            if (lv->null) sqlite3_bind_null(st, p);
+            else if (lv->type == SQLDA_BLOB_LOCATOR)
                 sqlite3_bind_blob(st, p, lv->bytes.data(), static_cast<int>(lv->bytes.size()),
                                   SQLITE_TRANSIENT);
             else
@@ -368,6 +369,13 @@ bool storeColumn(sqlite3_stmt* st, int col, const DeclType& decl, cli_sqlda* da,
     if (ctype == SQLITE_NULL) {
         if (!ind) return setError(ca, -305, "22002", std::to_string(index + 1));
         *ind = -1;
+        if ((type == SQLDA_BLOB_LOCATOR || type == SQLDA_CLOB_LOCATOR ||
+             type == SQLDA_DBCLOB_LOCATOR) &&
+            v.sqldata != nullptr) {
+            // a locator of the null value: its length answers null too
+            uint32_t id = locators.create(type, std::string(), true);
+            std::memcpy(v.sqldata, &id, 4);
+        }
         return true;
     }
     if (ind) *ind = 0;

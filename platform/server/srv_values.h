@@ -24,11 +24,12 @@ int normalizeDateTime(std::string_view in, DtKind kind, std::string& out);
 struct LocatorValue {
     int16_t type;  // 960, 964 or 968
     std::string bytes;
+    bool null = false;  // the locator stands for a null value
 };
 
 class LocatorTable {
 public:
-    uint32_t create(int16_t type, std::string bytes);
+    uint32_t create(int16_t type, std::string bytes, bool null = false);
     const LocatorValue* find(uint32_t id) const;
     bool release(uint32_t id);
     void clear() { values_.clear(); }
