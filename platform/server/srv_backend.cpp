@@ -424,17 +424,27 @@ bool ServerBackend::inUnitOfWork(uint32_t link) {
 }
 
 void ServerBackend::call(const rt_request& req, SQLCA* sqlca) {
-    RecordPtr rec = find(req.link);
-    if (!rec) {
-        noLink(sqlca);
-        return;
-    }
-    if (rec->link->checkPackage(req.program, sqlca) != 0) return;
-    const rt_call_list* names = hostList(req, CLI_LIST_INPUT);
+    // the procedure name in host-variable list 2, the arguments in the
+    // SQLDA of list 1 (none for a CALL section without them)
+    const rt_call_list* names =
+        hostList(req, req.input_list != 0 ? req.input_list : CLI_LIST_INPUT);
     std::string name =
         names != nullptr && !names->vars.empty() ? hostVarText(names->vars[0]) : std::string();
-    // no stored procedures on this server yet
-    sqlcaSet(sqlca, -440, "42884", {name, "PROCEDURE"});
+    cli_sqlda* args = sqldaOf(req, req.output_list == CLI_LIST_SQLDA ? CLI_LIST_SQLDA : 0);
+    cli_program_id pgm = req.program;
+    uint16_t section = req.section;
+    run(req, sqlca, [=](Link& l, SQLCA* ca) { return l.call(pgm, section, name, args, ca); });
+}
+
+int ServerBackend::resultSetInfo(uint32_t link, rt_result_set_info* info,
+                                 rt_result_set_column** columns, int32_t count,
+                                 int32_t* out_count) {
+    RecordPtr rec = find(link);
+    if (!rec) {
+        if (out_count != nullptr) *out_count = 0;
+        return info == nullptr && columns == nullptr ? 0 : -1;
+    }
+    return rec->link->resultSetInfo(info, columns, count, out_count);
 }
 
 void ServerBackend::freeLocator(const rt_request& req, SQLCA* sqlca) {

@@ -38,6 +38,8 @@ public:
     void call(const rt_request& req, SQLCA* sqlca) override;
     void freeLocator(const rt_request& req, SQLCA* sqlca) override;
     void bind(uint32_t context, uint32_t link, const vyr_bind_file& file, SQLCA* sqlca) override;
+    int resultSetInfo(uint32_t link, rt_result_set_info* info, rt_result_set_column** columns,
+                      int32_t count, int32_t* out_count) override;
 
 private:
     // One open link; the diagnostics of an asynchronous compound request

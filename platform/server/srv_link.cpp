@@ -594,7 +594,8 @@ int Link::prepareSection(PackageState* pkg, Section& s, const char* text, SQLCA*
         case StmtKind::SetRegister:
         case StmtKind::Commit:
         case StmtKind::Rollback:
-        case StmtKind::NoOp: s.prepared = true; return 0;
+        case StmtKind::NoOp:
+        case StmtKind::ProcedureDdl: s.prepared = true; return 0;
         case StmtKind::Call:
             sqlcaSet(ca, -440, "42884", {tr.token, "PROCEDURE"});
             return ca->sqlcode;
@@ -846,6 +847,7 @@ int Link::runSpecial(const Translation& tr, SQLCA* ca) {
         case StmtKind::Commit: return commit(ca);
         case StmtKind::Rollback: return rollback(ca);
         case StmtKind::NoOp: return 0;
+        case StmtKind::ProcedureDdl: return procedureDdl(tr.sql, ca);
         default: return 0;
     }
 }
@@ -853,7 +855,8 @@ int Link::runSpecial(const Translation& tr, SQLCA* ca) {
 int Link::runStatement(Section& s, cli_sqlda* in, SQLCA* ca) {
     const Translation& tr = s.tr;
     if (tr.kind == StmtKind::SetRegister || tr.kind == StmtKind::Commit ||
-        tr.kind == StmtKind::Rollback || tr.kind == StmtKind::NoOp)
+        tr.kind == StmtKind::Rollback || tr.kind == StmtKind::NoOp ||
+        tr.kind == StmtKind::ProcedureDdl)
         return runSpecial(tr, ca);
     if (!s.stmt) {
         sqlcaSet(ca, -518, "07003", {});

@@ -85,6 +85,16 @@ public:
                       SQLCA* ca);
     int commit(SQLCA* ca);
     int rollback(SQLCA* ca);
+    // CALL of a stored procedure through a CALL section of the package:
+    // `name` as the caller passed it, `args` the SQLDA of the arguments
+    // (null: none). OUT and INOUT values go back into `args`; the cursors
+    // the procedure returns stay open as its result sets (sqlcode +466, or
+    // +464 beyond its DYNAMIC RESULT SETS).
+    int call(const cli_program_id& pgm, uint16_t section, const std::string& name, cli_sqlda* args,
+             SQLCA* ca);
+    // The result sets of the last CALL, as rtGetResultSetInfo gives them.
+    int resultSetInfo(rt_result_set_info* info, rt_result_set_column** columns, int32_t count,
+                      int32_t* out_count);
     // Atomic: one savepoint, the first failure undoes all. Non-atomic: every
     // entry runs; failures give -1339 with one diagnostic per failing entry.
     int compound(const cli_program_id& pgm, const std::vector<CompoundEntry>& entries, bool atomic,
@@ -136,6 +146,7 @@ private:
         bool positioned = false;
         int visible = 0;
         std::vector<std::string> bound_text;  // converted input values while a statement runs
+        std::string result_names;             // column names of a procedure's result set
     };
     struct PackageState {
         PackageDef def;
@@ -143,6 +154,16 @@ private:
         bool reread = false;  // bound again since it was read
         std::vector<std::unique_ptr<Section>> sections;
     };
+
+    // A result set of the last CALL: the cursor's package (creator, name,
+    // token), its section (bit 15: WITH HOLD) and its columns.
+    struct ReturnedSet {
+        char package[24];
+        uint16_t section = 0;
+        std::vector<rt_result_set_column> columns;
+        const std::string* names = nullptr;
+    };
+    friend class ProcedureRun;
 
     Link() = default;
     void stamp(SQLCA* ca) const;
@@ -160,6 +181,11 @@ private:
     int runStatement(Section& s, cli_sqlda* in, SQLCA* ca);
     int runSpecial(const Translation& tr, SQLCA* ca);
     bool beginWork(SQLCA* ca);
+    // CREATE and DROP PROCEDURE, in the unit of work.
+    int procedureDdl(const std::string& text, SQLCA* ca);
+    // The package that holds a procedure's cursors, present as bound.
+    PackageState* procedurePackage(const std::string& creator, const std::string& name,
+                                   const std::string& token);
     // VALUES LENGTH(:locator) of a static section: the length of the value
     // a locator holds, in its own units. False when the section is another.
     bool locatorLengthSection(const PackageState& pkg, uint16_t section, cli_sqlda* in,
@@ -188,6 +214,7 @@ private:
     std::map<std::string, std::string> registers_;
     std::unordered_map<std::string, std::unique_ptr<PackageState>> packages_;
     LocatorTable locators_;
+    std::vector<ReturnedSet> last_sets_;
     PackageState* last_package_ = nullptr;  // fast path: the package of the last call
     char last_id_[24] = {};                 // its creator, name and token
     std::recursive_mutex op_mutex_;

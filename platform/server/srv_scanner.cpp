@@ -36,6 +36,20 @@ size_t quotedLength(std::string_view s, size_t pos, char quote) {
 
 }  // namespace
 
+std::string tokenName(const Token& t) {
+    if (t.kind == TokKind::Delimited) {
+        std::string s;
+        for (size_t i = 1; i + 1 < t.text.size(); ++i) {
+            s += t.text[i];
+            if (t.text[i] == '"') ++i;
+        }
+        return s;
+    }
+    if (t.kind == TokKind::Param && !t.text.empty() && t.text[0] == ':')
+        return upperAscii(t.text.substr(1));
+    return t.upper;
+}
+
 ScanResult scanSql(std::string_view s) {
     ScanResult r;
     size_t i = 0;

@@ -36,6 +36,11 @@ struct ScanResult {
 
 ScanResult scanSql(std::string_view text);
 
+// The name an identifier token stands for: upper case when ordinary, the
+// inner text (doubled quotes undone) when delimited, and for a ":name"
+// marker the name after the colon in upper case.
+std::string tokenName(const Token& t);
+
 // True when the token is an ordinary identifier equal to `word` (upper case).
 inline bool isWord(const Token& t, const char* word) {
     return t.kind == TokKind::Ident && t.upper == word;

@@ -92,17 +92,7 @@ std::string quoteLiteral(const std::string& s) {
 
 // The name a token names: upper case for ordinary identifiers, the inner
 // text for delimited ones.
-std::string nameOf(const Token& t) {
-    if (t.kind == TokKind::Delimited) {
-        std::string s;
-        for (size_t i = 1; i + 1 < t.text.size(); ++i) {
-            s += t.text[i];
-            if (t.text[i] == '"') ++i;
-        }
-        return s;
-    }
-    return t.upper;
-}
+std::string nameOf(const Token& t) { return t.kind == TokKind::Param ? t.upper : tokenName(t); }
 
 class Translator {
 public:
@@ -1288,6 +1278,11 @@ void Translator::run() {
 
 }  // namespace
 
+bool isProcedureDdl(const std::vector<Token>& tokens) {
+    return tokens.size() >= 2 && (isWord(tokens[0], "CREATE") || isWord(tokens[0], "DROP")) &&
+           isWord(tokens[1], "PROCEDURE");
+}
+
 Translation translateSql(const std::string& text) {
     Translation r;
     ScanResult sc = scanSql(text);
@@ -1301,6 +1296,13 @@ Translation translateSql(const std::string& text) {
             r.sqlstate = "42601";
         }
         r.token = sc.error_token.substr(0, 40);
+        return r;
+    }
+    // procedure definitions hold statements of their own: their text is
+    // the procedure layer's to read
+    if (isProcedureDdl(sc.tokens)) {
+        r.kind = StmtKind::ProcedureDdl;
+        r.sql = text;
         return r;
     }
     // one statement per text: a trailing semicolon is allowed

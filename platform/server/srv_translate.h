@@ -21,6 +21,7 @@ enum class StmtKind {
     Rollback,
     NoOp,
     Call,
+    ProcedureDdl,  // CREATE or DROP PROCEDURE: `sql` holds the text as given
     Other
 };
 
@@ -66,5 +67,8 @@ struct Translation {
 };
 
 Translation translateSql(const std::string& text);
+
+// True for CREATE PROCEDURE and DROP PROCEDURE.
+bool isProcedureDdl(const std::vector<Token>& tokens);
 
 }  // namespace vyrsrv

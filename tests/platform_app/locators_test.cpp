@@ -3,7 +3,7 @@
 // of the locator statements (SUBSTR, LOCATE, POSSTR, CAST) on BLOB, CLOB
 // and a DBCLOB of double-byte characters of code page 943, and the end of a
 // locator with its unit of work or FREE LOCATOR.
-#include "runtime_fixture.h"
+#include "procedure_fixture.h"
 
 using namespace rttest;
 
@@ -16,29 +16,12 @@ const std::string kKana =
 
 std::string kana(int from, int count) { return kKana.substr((from - 1) * 2, count * 2); }
 
-// A VARCHAR variable of `room` bytes holding `value`.
-void setVarchar(Area& a, int i, const std::string& value, int16_t room) {
-    a.set(i, 449, room, static_cast<size_t>(room) + 2);
-    int16_t n = static_cast<int16_t>(value.size());
-    std::memcpy(a.bufs[static_cast<size_t>(i)].data(), &n, 2);
-    std::memcpy(a.bufs[static_cast<size_t>(i)].data() + 2, value.data(), value.size());
-}
-
-std::string varchar(const Area& a, int i) {
-    int16_t n = 0;
-    std::memcpy(&n, a.bufs[static_cast<size_t>(i)].data(), 2);
-    return std::string(a.bufs[static_cast<size_t>(i)].data() + 2, static_cast<size_t>(n));
-}
-
-class LocatorTest : public RuntimeServerTest {
+class LocatorTest : public ProcedureTest {
 protected:
     uint32_t blob = 0, clob = 0, dbclob = 0;
 
     void SetUp() override {
-        RuntimeServerTest::SetUp();
-        connectBound();
-        SQLCA ca;
-        ASSERT_EQ(bind(ws, &ca), 0) << ca.sqlcode;
+        ProcedureTest::SetUp();
         ASSERT_EQ(exec("CREATE TABLE LOBS (ID INTEGER, B BLOB(1K), C CLOB(1K), D DBCLOB(1K))"), 0);
         ASSERT_EQ(exec("INSERT INTO LOBS VALUES (1, X'00010203FF', 'Hello, locators', G'" + kKana +
                        "'), (2, NULL, NULL, NULL)"),
@@ -287,4 +270,24 @@ TEST_F(LocatorTest, LocatorsEndWithTheUnitOfWorkAndFreeLocator) {
     EXPECT_EQ(sqlstate(ca), "0F001");
     EXPECT_EQ(values("VALUES(CAST(? AS CLOB(15)))", in, out, &ca), -423);
     EXPECT_EQ(sqlstate(ca), "0F001");
+}
+
+TEST_F(LocatorTest, ProcedureParametersTakeAndGiveLocators) {
+    ASSERT_EQ(exec("CREATE PROCEDURE APP.HEAD (IN DOC CLOB(1K), IN N INTEGER, OUT PART CLOB(1K)) "
+                   "BEGIN SET PART = SUBSTR(DOC, 1, N); END"),
+              0);
+    Area args(3);
+    setLocator(args, 0, 964, clob);
+    args.setInt(1, 5);
+    args.set(2, 965, 4, 4);
+    SQLCA ca;
+    ASSERT_EQ(callProcedure("APP.HEAD", args.get(), &ca), 0) << ca.sqlcode;
+    uint32_t part = 0;
+    std::memcpy(&part, args.bufs[2].data(), 4);
+    EXPECT_EQ(length(964, part), 5);
+    Area in(1), out(1);
+    setLocator(in, 0, 964, part);
+    out.set(0, 449, 20, 22);
+    ASSERT_EQ(values("VALUES(CAST(? AS CLOB(5)))", in, out), 0);
+    EXPECT_EQ(varchar(out, 0), "Hello");
 }
