@@ -2,6 +2,7 @@
 // databases, catalogs aliases, adds users, binds bind files and runs SQL
 // through the runtime interface, printing a query's rows as a table.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,8 +64,10 @@ const Command kCommands[] = {
     {"bind", "vyrdb bind ALIAS FILE", "Binds the package of a bind file on the database.", cmdBind},
     {"exec", "vyrdb exec ALIAS [--user U] \"SQL\" | -f FILE",
      "Runs SQL statements (separated by ';') in one unit of work and prints\n"
-     "each query's rows. With --user the password comes from $VYRPASSWORD, else\n"
-     "from standard input.",
+     "each query's rows. A CREATE PROCEDURE keeps the semicolons of its body.\n"
+     "CALL name(argument, ...) takes literals, NULL, and ? for each OUT or INOUT\n"
+     "parameter, and prints those values and the rows of every result set.\n"
+     "With --user the password comes from $VYRPASSWORD, else from standard input.",
      cmdExec},
 };
 
@@ -406,6 +410,25 @@ void printTable(const vyrdb::QueryResult& r) {
     std::printf("\n  %zu record(s) selected.\n\n", r.rows.size());
 }
 
+bool isCall(const std::string& sql) {
+    return sql.size() > 4 && strncasecmp(sql.c_str(), "CALL", 4) == 0 &&
+           std::isspace(static_cast<unsigned char>(sql[4]));
+}
+
+void printCall(const vyrdb::CallResult& r) {
+    if (!r.outputs.empty()) {
+        std::printf("Output parameters\n");
+        for (const auto& out : r.outputs)
+            std::printf("  %zu: %s\n", out.first, out.second.null ? "-" : out.second.text.c_str());
+        std::printf("\n");
+    }
+    for (size_t i = 0; i < r.sets.size(); ++i) {
+        std::printf("Result set %zu\n", i + 1);
+        printTable(r.sets[i]);
+    }
+    std::printf("The CALL completed (%zu result set(s)).\n", r.sets.size());
+}
+
 int cmdExec(const std::vector<std::string>& in) {
     std::vector<std::string> args = in;
     std::string user, file;
@@ -432,8 +455,22 @@ int cmdExec(const std::vector<std::string>& in) {
     if (!open(&session, args[0], user)) return 1;
     int status = 0;
     for (const std::string& sql : statements) {
-        vyrdb::QueryResult result;
         SQLCA ca;
+        if (isCall(sql)) {
+            vyrdb::CallResult called;
+            std::string error;
+            int rc = session.call(sql, &called, &ca, &error);
+            if (rc < 0) {
+                std::fprintf(stderr, "%s\n", sql.c_str());
+                if (!error.empty()) std::fprintf(stderr, "vyrdb: %s\n", error.c_str());
+                else printSqlca(ca);
+                status = 1;
+                break;
+            }
+            printCall(called);
+            continue;
+        }
+        vyrdb::QueryResult result;
         int rc = session.run(sql, &result, &ca);
         if (rc < 0) {
             std::fprintf(stderr, "%s\n", sql.c_str());

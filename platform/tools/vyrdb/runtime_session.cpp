@@ -1,5 +1,6 @@
 #include "runtime_session.h"
 
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -159,6 +160,14 @@ int Session::run(const std::string& sql, QueryResult* result, SQLCA* sqlca) {
         const cli_sqlvar& v = described.get()->sqlvar[i];
         result->columns.emplace_back(v.name, static_cast<size_t>(v.namelen < 0 ? 0 : v.namelen));
     }
+    rc = simple(CLI_RT_OPEN, kSection, nullptr, 0, 0, sqlca);
+    if (rc < 0) return rc;
+    return fetchRows(program_, kSection, result, sqlca);
+}
+
+int Session::fetchRows(const cli_program_id& program, uint16_t section, QueryResult* result,
+                       SQLCA* sqlca) {
+    const int n = static_cast<int>(result->columns.size());
     // every column fetched as a NUL-terminated string
     Area output(n);
     std::vector<std::vector<char>> buffers(static_cast<size_t>(n),
@@ -172,10 +181,16 @@ int Session::run(const std::string& sql, QueryResult* result, SQLCA* sqlca) {
         v.sqldata = buffers[static_cast<size_t>(i)].data();
         v.sqlind = &indicators[static_cast<size_t>(i)];
     }
-    rc = simple(CLI_RT_OPEN, kSection, nullptr, 0, 0, sqlca);
-    if (rc < 0) return rc;
+    auto cursor = [&](uint16_t call_type, cli_sqlda* sqlda, SQLCA* ca) {
+        rtStartCall(&program, &info_, ca);
+        if (sqlda != nullptr) rtUseSqlda(CLI_LIST_SQLDA, sqlda, 0);
+        int code = rtCall(call_type, section, 0, sqlda != nullptr ? CLI_LIST_SQLDA : 0, 0);
+        rtStopCall(0);
+        return code;
+    };
+    int rc;
     for (;;) {
-        rc = simple(CLI_RT_FETCH, kSection, output.get(), 0, CLI_LIST_SQLDA, sqlca);
+        rc = cursor(CLI_RT_FETCH, output.get(), sqlca);
         if (rc < 0 || rc == RT_SQLCODE_NOT_FOUND) break;
         std::vector<Cell> row(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
@@ -189,7 +204,7 @@ int Session::run(const std::string& sql, QueryResult* result, SQLCA* sqlca) {
         result->rows.push_back(std::move(row));
     }
     SQLCA closed;
-    simple(CLI_RT_CLOSE, kSection, nullptr, 0, 0, &closed);
+    cursor(CLI_RT_CLOSE, nullptr, &closed);
     if (rc == RT_SQLCODE_NOT_FOUND) {
         osInitSqlca(sqlca);
         return 0;
@@ -201,7 +216,31 @@ std::vector<std::string> splitStatements(const std::string& script) {
     std::vector<std::string> out;
     std::string current;
     size_t i = 0;
+    // the words of the statement so far, for CREATE PROCEDURE, whose body
+    // holds semicolons of its own: BEGIN and CASE open, END closes unless
+    // it ends an IF, WHILE, LOOP, REPEAT or FOR
+    std::vector<std::string> words;
+    int depth = 0;
+    bool pending_end = false;
+    auto isProcedure = [&]() {
+        return words.size() >= 2 && words[0] == "CREATE" && words[1] == "PROCEDURE";
+    };
+    auto word = [&](std::string w) {
+        for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (words.size() < 2) words.push_back(w);
+        if (!isProcedure()) return;
+        if (pending_end) {
+            pending_end = false;
+            if (w == "IF" || w == "WHILE" || w == "LOOP" || w == "REPEAT" || w == "FOR") return;
+            if (depth > 0) --depth;
+        }
+        if (w == "END") pending_end = true;
+        else if (w == "BEGIN" || w == "CASE") ++depth;
+    };
     auto flush = [&]() {
+        words.clear();
+        depth = 0;
+        pending_end = false;
         size_t b = current.find_first_not_of(" \t\r\n");
         if (b != std::string::npos) {
             size_t e = current.find_last_not_of(" \t\r\n");
@@ -233,8 +272,24 @@ std::vector<std::string> splitStatements(const std::string& script) {
             i = end == std::string::npos ? script.size() : end + 2;
             current.push_back(' ');
         } else if (c == ';') {
-            flush();
+            if (pending_end) {
+                pending_end = false;
+                if (depth > 0) --depth;
+            }
+            if (depth > 0) {
+                current.push_back(c);
+            } else {
+                flush();
+            }
             ++i;
+        } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+            size_t j = i;
+            while (j < script.size() &&
+                   (std::isalnum(static_cast<unsigned char>(script[j])) || script[j] == '_'))
+                ++j;
+            word(script.substr(i, j - i));
+            current.append(script, i, j - i);
+            i = j;
         } else {
             current.push_back(c);
             ++i;
