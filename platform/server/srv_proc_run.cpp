@@ -106,7 +106,7 @@ private:
     std::vector<uint16_t> opened_;  // cursors opened by this CALL, in order
     sqlite3_stmt* column_probe_ = nullptr;
 
-    int error(int code, const char* state, const std::string& token) {
+    int fail(int code, const char* state, const std::string& token) {
         sqlcaSet(ca_, code, state, {token});
         return code;
     }
@@ -191,7 +191,7 @@ int ProcedureRun::prepare(const std::string& prefix, const std::vector<Token>& t
         const Variable* v = nullptr;
         if (tk.kind == TokKind::Param) {
             v = variable(tokenName(tk));
-            if (v == nullptr) return error(-206, "42703", tk.text);
+            if (v == nullptr) return fail(-206, "42703", tk.text);
         } else if ((tk.kind == TokKind::Ident || tk.kind == TokKind::Delimited) &&
                    !(k > 0 && isOp(tokens[k - 1], ".")) &&
                    !(k + 1 < tokens.size() &&
@@ -210,7 +210,7 @@ int ProcedureRun::prepare(const std::string& prefix, const std::vector<Token>& t
     }
     if (link_.prepareSection(pkg_, s, text.c_str(), ca_) != 0) return ca_->sqlcode;
     if (s.stmt == nullptr || sqlite3_bind_parameter_count(s.stmt) != static_cast<int>(bound.size()))
-        return error(-104, "42601", joinTokens(tokens).substr(0, 40));
+        return fail(-104, "42601", joinTokens(tokens).substr(0, 40));
     for (size_t k = 0; k < bound.size(); ++k)
         bindValue(s.stmt, static_cast<int>(k + 1), bound[k]->value);
     return 0;
@@ -257,7 +257,7 @@ int ProcedureRun::block(const std::vector<BodyStmt>& statements) {
 int ProcedureRun::statement(const BodyStmt& st) {
     // an interrupt ends the CALL between any two statements
     if (link_.interrupt_requested_.load(std::memory_order_relaxed))
-        return error(RT_SQLCODE_INTERRUPTED, "57014", "");
+        return fail(RT_SQLCODE_INTERRUPTED, "57014", "");
     switch (st.kind) {
         case BodyKind::Declare:
             for (const std::string& name : st.names) {
@@ -275,7 +275,7 @@ int ProcedureRun::statement(const BodyStmt& st) {
         case BodyKind::Set:
             for (size_t k = 0; k < st.names.size(); ++k) {
                 Variable* v = variable(st.names[k]);
-                if (v == nullptr) return error(-206, "42703", st.names[k]);
+                if (v == nullptr) return fail(-206, "42703", st.names[k]);
                 if (evaluate(st.exprs[k], *v) != 0) return ca_->sqlcode;
             }
             return 0;
@@ -284,7 +284,7 @@ int ProcedureRun::statement(const BodyStmt& st) {
         case BodyKind::Open: return open(st);
         case BodyKind::Close: {
             Link::Section* s = link_.section(pkg_, st.cursor, false);
-            if (s == nullptr || !s->open) return error(RT_SQLCODE_CURSOR_NOT_OPEN, "24501", "");
+            if (s == nullptr || !s->open) return fail(RT_SQLCODE_CURSOR_NOT_OPEN, "24501", "");
             closeCursor(st.cursor);
             return 0;
         }
@@ -298,7 +298,7 @@ int ProcedureRun::statement(const BodyStmt& st) {
         case BodyKind::While:
             for (;;) {
                 if (link_.interrupt_requested_.load(std::memory_order_relaxed))
-                    return error(RT_SQLCODE_INTERRUPTED, "57014", "");
+                    return fail(RT_SQLCODE_INTERRUPTED, "57014", "");
                 bool holds = false;
                 if (condition(st.exprs[0], &holds) != 0) return ca_->sqlcode;
                 if (!holds) return 0;
@@ -320,21 +320,21 @@ int ProcedureRun::statement(const BodyStmt& st) {
 int ProcedureRun::selectInto(const BodyStmt& st) {
     Temp t;
     if (prepare("", st.sql, t.section) != 0) return ca_->sqlcode;
-    if (t.section.tr.kind != StmtKind::Query) return error(-104, "42601", "INTO");
-    if (t.section.visible != static_cast<int>(st.names.size())) return error(-117, "42802", "");
+    if (t.section.tr.kind != StmtKind::Query) return fail(-104, "42601", "INTO");
+    if (t.section.visible != static_cast<int>(st.names.size())) return fail(-117, "42802", "");
     int rc = sqlite3_step(t.section.stmt);
     if (rc == SQLITE_DONE) return 0;  // no row: the variables keep their values (+100)
     if (rc != SQLITE_ROW) return stepFailed(rc, t.section);
     std::vector<ProcValue> values(st.names.size());
     for (size_t k = 0; k < st.names.size(); ++k) {
         Variable* v = variable(st.names[k]);
-        if (v == nullptr) return error(-206, "42703", st.names[k]);
+        if (v == nullptr) return fail(-206, "42703", st.names[k]);
         if (!assignValue(v->type, sqlite3_column_value(t.section.stmt, static_cast<int>(k)),
                          &values[k], ca_))
             return ca_->sqlcode;
     }
     rc = sqlite3_step(t.section.stmt);
-    if (rc == SQLITE_ROW) return error(-811, "21000", "");
+    if (rc == SQLITE_ROW) return fail(-811, "21000", "");
     if (rc != SQLITE_DONE) return stepFailed(rc, t.section);
     for (size_t k = 0; k < st.names.size(); ++k) variable(st.names[k])->value = values[k];
     return 0;
@@ -354,13 +354,13 @@ int ProcedureRun::open(const BodyStmt& st) {
     const BodyStmt* decl = nullptr;
     for (const BodyStmt* d : cursor_decls_)
         if (d->cursor == st.cursor) decl = d;
-    if (decl == nullptr) return error(-504, "34000", st.names[0]);
+    if (decl == nullptr) return fail(-504, "34000", st.names[0]);
     Link::Section* s = link_.section(pkg_, st.cursor, true);
-    if (s == nullptr) return error(-504, "34000", st.names[0]);
+    if (s == nullptr) return fail(-504, "34000", st.names[0]);
     // a cursor of an earlier CALL that is still open
-    if (s->open) return error(RT_SQLCODE_CURSOR_OPEN, "24502", st.names[0]);
+    if (s->open) return fail(RT_SQLCODE_CURSOR_OPEN, "24502", st.names[0]);
     if (prepare("", decl->sql, *s) != 0) return ca_->sqlcode;
-    if (s->tr.kind != StmtKind::Query) return error(-104, "42601", st.names[0]);
+    if (s->tr.kind != StmtKind::Query) return fail(-104, "42601", st.names[0]);
     s->hold = decl->hold;
     s->open = true;
     s->at_end = false;

@@ -40,10 +40,10 @@ bool decimalOf(sqlite3_value* v, Decimal* d, SQLCA* ca) {
 
 // A string of at most `max` units of `unit` bytes: longer strings lose
 // trailing blanks down to the length, and fail if more is left.
-bool fitString(std::string* s, uint32_t max, size_t unit, bool fixed, const char* what, SQLCA* ca) {
+bool fitString(std::string* s, uint32_t max, size_t unit, bool fixed, SQLCA* ca) {
     const size_t room = static_cast<size_t>(max) * unit;
     while (s->size() > room && s->back() == ' ') s->pop_back();
-    if (s->size() > room) return failed(ca, -433, "22001", what);
+    if (s->size() > room) return failed(ca, -433, "22001", s->substr(0, 40));
     if (fixed && s->size() < room) s->append(room - s->size(), ' ');
     return true;
 }
@@ -125,8 +125,7 @@ bool assignValue(const DeclType& type, sqlite3_value* v, ProcValue* out, SQLCA* 
             DeclType none;
             out->bytes = from == SQLITE_BLOB ? rawBytes(v) : valueText(v, none);
             out->storage = SQLITE_TEXT;
-            return fitString(&out->bytes, type.length, 1, type.id == TypeId::Char,
-                             typeName(type).c_str(), ca);
+            return fitString(&out->bytes, type.length, 1, type.id == TypeId::Char, ca);
         }
         case TypeId::Graphic:
         case TypeId::VarGraphic:
@@ -134,12 +133,12 @@ bool assignValue(const DeclType& type, sqlite3_value* v, ProcValue* out, SQLCA* 
         case TypeId::DbClob:
             out->bytes = rawBytes(v);
             out->storage = SQLITE_TEXT;
-            return fitString(&out->bytes, type.length, 2, type.id == TypeId::Graphic,
-                             typeName(type).c_str(), ca);
+            return fitString(&out->bytes, type.length, 2, type.id == TypeId::Graphic, ca);
         case TypeId::Blob:
             out->bytes = rawBytes(v);
             out->storage = SQLITE_BLOB;
-            if (out->bytes.size() > type.length) return failed(ca, -433, "22001", typeName(type));
+            if (out->bytes.size() > type.length)
+                return failed(ca, -433, "22001", out->bytes.substr(0, 40));
             return true;
         case TypeId::Unknown: break;
     }
