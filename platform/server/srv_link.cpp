@@ -847,7 +847,7 @@ int Link::runSpecial(const Translation& tr, SQLCA* ca) {
         case StmtKind::Commit: return commit(ca);
         case StmtKind::Rollback: return rollback(ca);
         case StmtKind::NoOp: return 0;
-        case StmtKind::ProcedureDdl: return procedureDdl(tr.sql, ca);
+        case StmtKind::ProcedureDdl: return procedureDdl(tr.definition, ca);
         default: return 0;
     }
 }

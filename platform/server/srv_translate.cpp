@@ -1302,7 +1302,10 @@ Translation translateSql(const std::string& text) {
     // the procedure layer's to read
     if (isProcedureDdl(sc.tokens)) {
         r.kind = StmtKind::ProcedureDdl;
-        r.sql = text;
+        size_t last = sc.tokens.size();
+        while (sc.tokens[last - 1].kind == TokKind::Semicolon) --last;
+        const Token& t = sc.tokens[last - 1];
+        r.definition = text.substr(0, t.offset + t.text.size());
         return r;
     }
     // one statement per text: a trailing semicolon is allowed

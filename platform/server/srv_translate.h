@@ -21,7 +21,7 @@ enum class StmtKind {
     Rollback,
     NoOp,
     Call,
-    ProcedureDdl,  // CREATE or DROP PROCEDURE: `sql` holds the text as given
+    ProcedureDdl,  // CREATE or DROP PROCEDURE: see `definition`
     Other
 };
 
@@ -47,8 +47,9 @@ struct Translation {
     std::string token;  // message token of the failure
 
     StmtKind kind = StmtKind::Other;
-    std::string sql;        // text for SQLite
-    std::string sql_plain;  // the same without the hidden row id
+    std::string sql;         // text for SQLite
+    std::string sql_plain;   // the same without the hidden row id
+    std::string definition;  // CREATE or DROP PROCEDURE as given, without trailing semicolons
     bool for_update = false;
     bool hidden_rowid = false;  // the last result column is the row id
     bool searched = false;      // UPDATE/DELETE with a search condition or none
