@@ -392,6 +392,14 @@ void overlayOutcome(SQLCA* out, int32_t sqlcode, const std::string& sqlstate,
     }
 }
 
+// The request goes on in the backend: 16, or +965 carrying 16 as its first
+// token (as host servers answer).
+bool stillExecuting(const SQLCA& ca) {
+    if (ca.sqlcode == RT_SQLCODE_STILL_EXECUTING) return true;
+    return ca.sqlcode == 965 && ca.sqlerrml >= 3 && ca.sqlerrmc[0] == '1' &&
+           ca.sqlerrmc[1] == '6' && ca.sqlerrmc[2] == SQLCA_TOKEN_SEPARATOR;
+}
+
 // An outcome a test injected.
 struct InjectedOutcome {
     int32_t sqlcode = 0;
@@ -473,8 +481,7 @@ int dispatchCall(rt_request& r, bool has_text, const std::string& sequence_error
                 was_injected = true;
             }
         }
-        ctx->backend_async.store(out->sqlcode == RT_SQLCODE_STILL_EXECUTING,
-                                 std::memory_order_relaxed);
+        ctx->backend_async.store(stillExecuting(*out), std::memory_order_relaxed);
         ctx->request_active.store(false, std::memory_order_release);
         ctx->interrupt_requested.store(false, std::memory_order_relaxed);
     }

@@ -434,6 +434,14 @@ void ServerBackend::call(const rt_request& req, SQLCA* sqlca) {
     cli_program_id pgm = req.program;
     uint16_t section = req.section;
     run(req, sqlca, [=](Link& l, SQLCA* ca) { return l.call(pgm, section, name, args, ca); });
+    if (sqlca->sqlcode == RT_SQLCODE_STILL_EXECUTING) {
+        RecordPtr rec = find(req.link);
+        if (rec && rec->link->wrapsCallWarnings()) {
+            char state[6] = {};
+            std::memcpy(state, sqlca->sqlstate, 5);
+            sqlcaSet(sqlca, 965, state, {std::to_string(RT_SQLCODE_STILL_EXECUTING)});
+        }
+    }
 }
 
 int ServerBackend::resultSetInfo(uint32_t link, rt_result_set_info* info,

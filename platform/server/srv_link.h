@@ -92,6 +92,10 @@ public:
     // +464 beyond its DYNAMIC RESULT SETS).
     int call(const cli_program_id& pgm, uint16_t section, const std::string& name, cli_sqlda* args,
              SQLCA* ca);
+    // Host and midrange servers hand the warnings of a CALL that are their
+    // family's own (16, 464, 466) to the client as +965, that code its
+    // first token.
+    bool wrapsCallWarnings() const;
     // The result sets of the last CALL, as rtGetResultSetInfo gives them.
     int resultSetInfo(rt_result_set_info* info, rt_result_set_column** columns, int32_t count,
                       int32_t* out_count);

@@ -16,9 +16,7 @@
 namespace vyrsrv {
 namespace {
 
-// Server classes of the host and midrange personalities: they hand the
-// result-set warnings of a CALL to the client as +965, the code of their
-// own family carried as its first token.
+// Server classes of the host and midrange personalities.
 constexpr uint32_t kHostClasses = 0x1 | 0x2 | 0x10 | 0x400 | 0x800 | 0x4000 | 0x200000;
 
 std::string padded8(const std::string& s) {
@@ -484,7 +482,7 @@ int ProcedureRun::finish(const std::string& shown_name) {
     const int code = exceeded ? 464 : 466;
     std::vector<std::string> tokens = {shown_name, std::to_string(found)};
     if (exceeded) tokens.push_back(std::to_string(def_.result_sets));
-    if (link_.personality_->server_class & kHostClasses) {
+    if (link_.wrapsCallWarnings()) {
         tokens.insert(tokens.begin(), std::to_string(code));
         sqlcaSet(ca_, 965, exceeded ? "0100E" : "0100C", tokens);
     } else {
@@ -602,6 +600,8 @@ int Link::call(const cli_program_id& pgm, uint16_t number, const std::string& na
     ProcedureRun run(*this, def, own, ca);
     return run.call(args, def.schema + "." + def.name);
 }
+
+bool Link::wrapsCallWarnings() const { return (personality_->server_class & kHostClasses) != 0; }
 
 int Link::resultSetInfo(rt_result_set_info* info, rt_result_set_column** columns, int32_t count,
                         int32_t* out_count) {

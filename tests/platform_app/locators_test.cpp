@@ -290,4 +290,20 @@ TEST_F(LocatorTest, ProcedureParametersTakeAndGiveLocators) {
     out.set(0, 449, 20, 22);
     ASSERT_EQ(values("VALUES(CAST(? AS CLOB(5)))", in, out), 0);
     EXPECT_EQ(varchar(out, 0), "Hello");
+
+    // the OUT value into a CLOB variable of a doubled SQLDA: its bytes and
+    // its length in the extended variable
+    Area doubled(6);
+    setLocator(doubled, 0, 964, clob);
+    doubled.setInt(1, 7);
+    doubled.set(2, 409, 0, 16);
+    doubled.get()->sqld = 3;
+    doubled.get()->sqldaid[6] = '2';
+    uint32_t actual = 0;
+    auto* ext = reinterpret_cast<cli_sqlvar_ext*>(&doubled.var(5));
+    ext->length = 16;
+    ext->data_length = &actual;
+    ASSERT_EQ(callProcedure("APP.HEAD", doubled.get(), &ca), 0) << ca.sqlcode;
+    EXPECT_EQ(actual, 7u);
+    EXPECT_EQ(std::string(doubled.bufs[2].data(), 7), "Hello, ");
 }

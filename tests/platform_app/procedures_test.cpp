@@ -356,29 +356,45 @@ TEST_F(ProcedureTest, CatalogPackagesCallAndHostServersWrapTheWarningIn965) {
     }
 }
 
+// An asynchronous CALL answers 16 until it ends (a host server +965 carrying
+// 16); an interrupt ends a long one with -952.
 TEST_F(ProcedureTest, InterruptEndsALongCallWith952) {
-    uint32_t context = 0;
-    SQLCA ca;
-    ASSERT_EQ(rtBeginContext(&context, 0, 0, &ca), 0);
-    ASSERT_EQ(connect(4, "SAMPLE"), 0);  // its packages are bound
-    ASSERT_EQ(exec("CREATE PROCEDURE APP.SPIN (INOUT N INTEGER) BEGIN "
-                   "WHILE N < 2000000000 DO SET N = N + 1; END WHILE; END"),
-              0);
-    Area arg(1);
-    arg.setInt(0, 0);
-    ASSERT_EQ(callProcedure("APP.SPIN", arg.get(), &ca, 48), 16);
-    EXPECT_EQ(callProcedure("APP.SPIN", arg.get(), &ca, 48), 16);  // polls
-    ASSERT_EQ(rtInterruptContext(context, 0, &ca), 0);
-    int rc = 16;
-    for (int i = 0; rc == 16 && i < 10000; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        rc = callProcedure("APP.SPIN", arg.get(), &ca, 48);
+    createDatabase("HOST", "mainframe");
+    const char* spin =
+        "CREATE PROCEDURE APP.SPIN (INOUT N INTEGER) BEGIN "
+        "WHILE N < 2000000000 DO SET N = N + 1; END WHILE; END";
+    for (const char* alias : {"SAMPLE", "HOST"}) {
+        const bool host = std::string(alias) == "HOST";
+        auto executing = [&](int rc, const SQLCA& ca) {
+            return host ? rc == 965 && tokens(ca) == std::vector<std::string>{"16"} : rc == 16;
+        };
+        uint32_t context = 0;
+        SQLCA ca;
+        ASSERT_EQ(rtBeginContext(&context, 0, 0, &ca), 0);
+        ASSERT_EQ(connect(4, alias), 0);
+        if (host) {
+            ASSERT_EQ(bind(cs, &ca), 0);
+            ASSERT_EQ(bind(ws, &ca), 0);
+        }
+        ASSERT_EQ(exec(spin, &ca), 0) << ca.sqlcode;
+        Area arg(1);
+        arg.setInt(0, 0);
+        int rc = callProcedure("APP.SPIN", arg.get(), &ca, 48);
+        EXPECT_TRUE(executing(rc, ca)) << alias << " " << rc;
+        rc = callProcedure("APP.SPIN", arg.get(), &ca, 48);  // polls
+        EXPECT_TRUE(executing(rc, ca)) << alias << " " << rc;
+        SQLCA interrupted;
+        ASSERT_EQ(rtInterruptContext(context, 0, &interrupted), 0);
+        for (int i = 0; executing(rc, ca) && i < 10000; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            rc = callProcedure("APP.SPIN", arg.get(), &ca, 48);
+        }
+        EXPECT_EQ(rc, RT_SQLCODE_INTERRUPTED) << alias;
+        EXPECT_EQ(sqlstate(ca), "57014");
+        EXPECT_EQ(arg.integer(0), 0);  // nothing written back
+        // the link goes on
+        EXPECT_EQ(scalar("VALUES 1"), "1");
+        rtDetachContext(context, 0, &ca);
+        rtEndContext(&context, 0, 0, &ca);
     }
-    EXPECT_EQ(rc, RT_SQLCODE_INTERRUPTED);
-    EXPECT_EQ(sqlstate(ca), "57014");
-    EXPECT_EQ(arg.integer(0), 0);  // nothing written back
-    // the link goes on
-    EXPECT_EQ(scalar("VALUES 1"), "1");
-    rtDetachContext(context, 0, &ca);
-    rtEndContext(&context, 0, 0, &ca);
 }
