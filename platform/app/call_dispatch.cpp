@@ -153,7 +153,10 @@ bool sameAlias(const std::string& a, const std::string& b) {
     return true;
 }
 
-rt_test_call makeRecord(const rt_request& r, bool has_text) {
+// `read_areas` false: a request of the context still runs on a worker
+// thread, which writes the caller's SQLDAs until it ends; the record then
+// names the lists without reading the areas.
+rt_test_call makeRecord(const rt_request& r, bool has_text, bool read_areas) {
     rt_test_call rec;
     rec.sequence = nextCallSequence();
     rec.thread = threadId();
@@ -176,7 +179,7 @@ rt_test_call makeRecord(const rt_request& r, bool has_text) {
         entry.sqlda = list.has_sqlda;
         entry.statement = list.statement;
         if (list.has_sqlda) {
-            if (list.sqlda != nullptr) {
+            if (list.sqlda != nullptr && read_areas) {
                 int16_t used = list.sqlda->sqld;
                 if (used > list.sqlda->sqln) used = list.sqlda->sqln;
                 if (used < 0) used = 0;
@@ -439,7 +442,10 @@ int dispatchCall(rt_request& r, bool has_text, const std::string& sequence_error
     // Taken before the call runs: the log shows the request as it came.
     const bool recording = callLogRecording();
     std::unique_ptr<rt_test_call> before;
-    if (recording) before = std::make_unique<rt_test_call>(makeRecord(r, has_text));
+    if (recording) {
+        const bool request_running = ctx->backend_async.load(std::memory_order_acquire);
+        before = std::make_unique<rt_test_call>(makeRecord(r, has_text, !request_running));
+    }
     bool was_injected = false;
     // The backend writes the caller's SQLCA directly; rtStartCall set it to
     // its initial state and nothing has written it since.
@@ -481,7 +487,7 @@ int dispatchCall(rt_request& r, bool has_text, const std::string& sequence_error
                 was_injected = true;
             }
         }
-        ctx->backend_async.store(stillExecuting(*out), std::memory_order_relaxed);
+        ctx->backend_async.store(stillExecuting(*out), std::memory_order_release);
         ctx->request_active.store(false, std::memory_order_release);
         ctx->interrupt_requested.store(false, std::memory_order_relaxed);
     }

@@ -15,7 +15,9 @@
 struct rt_test_list {
     uint16_t id = 0;
     bool sqlda = false;           // registered by rtUseSqlda (else host variables)
-    uint16_t count = 0;           // host variables, or the SQLDA's sqld (0 for null)
+    uint16_t count = 0;           // host variables, or the SQLDA's sqld (0 for null, and
+                                  // for an SQLDA a still-running asynchronous request
+                                  // of the context is writing: a poll)
     uint16_t statement = 0;       // statement number of a host-variable list
     std::vector<uint16_t> types;  // host-variable types, or the SQLDA's sqltypes
 };

@@ -30,6 +30,21 @@ std::string upper(std::string s) {
     return s;
 }
 
+// The name of the process's user, for a link opened without a user id.
+// getpwuid_r: links open on several threads at once.
+std::string processUserName() {
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 1024);
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    int rc;
+    while ((rc = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (rc != 0 || found == nullptr || found->pw_name == nullptr) return "USER";
+    return found->pw_name;
+}
+
 // The dynamic package of a cursor tag.
 const char* packageOfTag(const std::string& tag) {
     if (tag == "CS") return "SQLL16N3";
@@ -110,10 +125,7 @@ Link* Link::open(const rt_db_dir_record& entry, const std::string& user,
     link->entry_ = entry;
     link->personality_ = pers;
     if (!user.empty()) link->user_ = upper(user);
-    else {
-        struct passwd* pw = getpwuid(getuid());
-        link->user_ = upper(pw && pw->pw_name ? pw->pw_name : "USER");
-    }
+    else link->user_ = upper(processUserName());
     int rc = sqlite3_open_v2(entry.file.c_str(), &link->db_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     // setting up the link may meet another link's WAL start-up: wait for that
