@@ -120,6 +120,10 @@ struct cli_env {
     uint8_t uow_open;
     uint8_t syncpoint_refused;
     char decimal_point;
+    // Connects of the environment whose own server link is being opened,
+    // under the latch: the client settings stay with the runtime while any
+    // is under way.
+    int16_t links_opening;
 };
 
 // Connection states.
@@ -251,6 +255,7 @@ struct cli_dbc {
     uint8_t null_connect;
     uint8_t patch_empty_put_as_null;
     cli_sqlda* conn_sqlda;
+    uint8_t link_opening;  // counted in the environment's links_opening
 };
 
 // Statement state bits.

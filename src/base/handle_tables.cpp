@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "base/diagnostics.h"
+#include "base/env_latch.h"
 #include "base/memory.h"
 #include "base/svc_trace.h"
 
@@ -220,11 +221,13 @@ int CLI_allocHandleSlot(int16_t type, uint32_t* handle, void** block, cli_env* e
         }
         if (kept >= 0) {
             *inUseByte(type, table->slots[kept]) = 1;
+            // Walks of other connections read the environment under this latch.
+            if (type == CLI_HANDLE_DBC) static_cast<cli_dbc*>(table->slots[kept])->env = env;
             *handle = static_cast<uint32_t>(kept + 1);
             *block = table->slots[kept];
             *flag = 0;
-        } else if (type == CLI_HANDLE_DBC && env != nullptr && env->max_conn != 0 &&
-                   static_cast<uint32_t>(*count) >= env->max_conn) {
+        } else if (type == CLI_HANDLE_DBC && env != nullptr && CLI_envLoad(env->max_conn) != 0 &&
+                   static_cast<uint32_t>(*count) >= CLI_envLoad(env->max_conn)) {
             CLI_recordDriverError(CLI_ERR_NO_HANDLES, diag);
             rc = -1;
         } else {
@@ -235,6 +238,11 @@ int CLI_allocHandleSlot(int16_t type, uint32_t* handle, void** block, cli_env* e
             if (rc == 0) {
                 *count += 1;
                 if (uint8_t* in_use = inUseByte(type, fresh)) *in_use = 1;
+                if (type == CLI_HANDLE_DBC) {
+                    auto* dbc = static_cast<cli_dbc*>(fresh);
+                    dbc->env = env;
+                    dbc->state = CLI_DBC_ALLOCATED;
+                }
                 *handle = static_cast<uint32_t>(index + 1);
                 *block = fresh;
                 *flag = type == CLI_HANDLE_ENV ? 0 : 1;
@@ -416,6 +424,43 @@ void CLI_freeSubHandle(uint32_t number, cli_diag_list* list) {
                            table->slots[number - 1], table, nullptr);
     CLI_unlockHandleTables();
     CLI_traceExit(CLI_TRC_FRAME, TRC_FREE_SUB, 0);
+}
+
+void CLI_setConnectionState(cli_dbc* dbc, uint32_t state) {
+    const bool latched = CLI_lockHandleTables() == 0;
+    dbc->state = state;
+    if (latched) CLI_unlockHandleTables();
+}
+
+bool CLI_otherConnectionIn(const cli_env* env, const cli_dbc* self, uint32_t states) {
+    if (CLI_lockHandleTables() != 0) return false;
+    const cli_handle_table& table = cli_handle_anchor_rec.dbc_table;
+    bool found = false;
+    for (int32_t i = 0; !found && table.slots != nullptr && i < table.capacity; ++i) {
+        const auto* other = static_cast<const cli_dbc*>(table.slots[i]);
+        found =
+            other != nullptr && other != self && other->env == env && (other->state & states) != 0;
+    }
+    CLI_unlockHandleTables();
+    return found;
+}
+
+std::vector<cli_dbc*> CLI_connectionsIn(const cli_env* env, uint32_t states) {
+    std::vector<cli_dbc*> found;
+    if (CLI_lockHandleTables() != 0) return found;
+    const cli_handle_table& table = cli_handle_anchor_rec.dbc_table;
+    try {
+        for (int32_t i = 0; table.slots != nullptr && i < table.capacity; ++i) {
+            auto* dbc = static_cast<cli_dbc*>(table.slots[i]);
+            if (dbc != nullptr && (env == nullptr || dbc->env == env) && (dbc->state & states) != 0)
+                found.push_back(dbc);
+        }
+    } catch (...) {
+        CLI_unlockHandleTables();
+        throw;
+    }
+    CLI_unlockHandleTables();
+    return found;
 }
 
 int CLI_initRecordPool(cli_record_pool* pool, int16_t type, uint8_t small_memory,

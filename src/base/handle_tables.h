@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <sql.h>
 
@@ -101,6 +102,23 @@ int CLI_freeHandleSlot(int16_t type, int32_t index, void* block, cli_handle_tabl
 // Frees diagnostic record `number` (1-based) of the list when present, under
 // the handle-table latch.
 void CLI_freeSubHandle(uint32_t number, cli_diag_list* list);
+
+// ---- Connections seen from other connections ----------------------------------
+
+// Other threads grow the connection table and free its blocks, so a walk of
+// it, and what it reads of other connections (their state and
+// environment), happens under the handle-table latch; the state and the
+// environment of a connection that is in the table are written under it
+// too. None of these may be called while holding that latch.
+
+// Sets a connection's state (CLI_DBC_*).
+void CLI_setConnectionState(cli_dbc* dbc, uint32_t state);
+// Whether a connection of `env` other than `self` is in one of `states`
+// (a mask of CLI_DBC_* bits).
+bool CLI_otherConnectionIn(const cli_env* env, const cli_dbc* self, uint32_t states);
+// The connections in one of `states`, in slot order: those of `env`, or of
+// every environment when `env` is null.
+std::vector<cli_dbc*> CLI_connectionsIn(const cli_env* env, uint32_t states);
 
 // ---- Record pools (types 5 and 6) -------------------------------------------
 

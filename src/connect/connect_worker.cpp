@@ -6,6 +6,7 @@
 
 #include "base/diagnostics.h"
 #include "base/env_latch.h"
+#include "base/handle_tables.h"
 #include "base/memory.h"
 #include "base/password_wipe.h"
 #include "base/server_class.h"
@@ -183,7 +184,7 @@ int16_t abandonConnect(cli_dbc* dbc, bool shared_link, const cli_option_run* run
     countConnected(dbc->env, -1);
     CLI_resetConnectionSettings(dbc, nullptr);
     if (run != nullptr) restoreOptionRun(dbc, run);
-    dbc->state = CLI_DBC_ALLOCATED;
+    CLI_setConnectionState(dbc, CLI_DBC_ALLOCATED);
     return -1;
 }
 
@@ -231,7 +232,8 @@ int16_t connectWork(cli_dbc* dbc, const char* dsn, int16_t dsn_length, const cha
         return -1;
     if (env != nullptr) {
         CliEnvLatchScope latch(env);
-        if (env->max_conn != 0 && static_cast<uint32_t>(env->connected) >= env->max_conn) {
+        const uint32_t max_conn = CLI_envLoad(env->max_conn);
+        if (max_conn != 0 && static_cast<uint32_t>(env->connected) >= max_conn) {
             CLI_recordDriverError(CLI_ERR_CONN_REJECTED, diag);
             return -1;
         }
@@ -271,7 +273,7 @@ int16_t connectWork(cli_dbc* dbc, const char* dsn, int16_t dsn_length, const cha
     bool shared_link = false;
     if (reuse) {
         countConnected(env, 1);
-        dbc->state = CLI_DBC_CONNECTED;
+        CLI_setConnectionState(dbc, CLI_DBC_CONNECTED);
         if (read_settings == 1 && CLI_reapplyDataSourceSettings(dbc, apply_class_schema) != 0)
             return abandonConnect(dbc, shared_link, saved);
     } else {
@@ -283,7 +285,8 @@ int16_t connectWork(cli_dbc* dbc, const char* dsn, int16_t dsn_length, const cha
         }
         if (opened == 1) warning = 1;
         countConnected(env, 1);
-        dbc->state = CLI_DBC_CONNECTED;
+        CLI_setConnectionState(dbc, CLI_DBC_CONNECTED);
+        CLI_endLinkOpening(dbc);
         if (apply_class_schema == 1) CLI_applyClassCatalogSchema(dbc);
         if (read_dsn && CLI_readDataSourceSettings(dbc, 2) != 0)
             return abandonConnect(dbc, shared_link, saved);
@@ -299,7 +302,7 @@ int16_t connectWork(cli_dbc* dbc, const char* dsn, int16_t dsn_length, const cha
     // A kept link exists only in the single-link mode.
     if (env != nullptr) {
         CliEnvLatchScope latch(env);
-        if (env->multi_connect == 1) env->keep_connect = 0;
+        if (CLI_envLoad(env->multi_connect) == 1) CLI_envStore(env->keep_connect, 0);
     }
     return warning;
 }

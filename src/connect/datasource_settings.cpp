@@ -8,6 +8,7 @@
 #include "base/codepage_scan.h"
 #include "base/diagnostics.h"
 #include "base/env_latch.h"
+#include "base/handle_tables.h"
 #include "base/memory.h"
 #include "base/password_wipe.h"
 #include "base/server_class.h"
@@ -283,24 +284,25 @@ int readPhase2(cli_dbc* dbc, const SectionReader& reader) {
 int readPhase1(cli_dbc* dbc, const SectionReader& reader) {
     cli_env* env = dbc->env;
     if (env != nullptr) {
-        const int32_t max_conn = reader.readLong("MaxConn", static_cast<int32_t>(env->max_conn));
+        const int32_t max_conn =
+            reader.readLong("MaxConn", static_cast<int32_t>(CLI_envLoad(env->max_conn)));
         CliEnvLatchScope latch(env);
-        env->max_conn = static_cast<uint32_t>(max_conn);
+        CLI_envStore(env->max_conn, static_cast<uint32_t>(max_conn));
     }
     dbc->describe_param = oneOrZero(reader.readLong("DescribeParam", dbc->describe_param));
     dbc->deferred_prepare = oneOrZero(reader.readLong("DeferredPrepare", dbc->deferred_prepare));
     if (env != nullptr) {
-        const int32_t multi = reader.readLong("MultiConnect", env->multi_connect);
+        const int32_t multi = reader.readLong("MultiConnect", CLI_envLoad(env->multi_connect));
         // KeepConnection is another name of the same key.
         const int32_t keep_connect = reader.readLong(
-            "KeepConnect",
-            reader.readLong("KeepConnection", static_cast<int32_t>(env->keep_connect)));
-        const int32_t keep_statement =
-            reader.readLong("KeepStatement", static_cast<int32_t>(env->keep_statement));
+            "KeepConnect", reader.readLong("KeepConnection",
+                                           static_cast<int32_t>(CLI_envLoad(env->keep_connect))));
+        const int32_t keep_statement = reader.readLong(
+            "KeepStatement", static_cast<int32_t>(CLI_envLoad(env->keep_statement)));
         CliEnvLatchScope latch(env);
-        env->multi_connect = nonZeroIsOne(multi);
-        env->keep_connect = static_cast<uint32_t>(keep_connect);
-        env->keep_statement = static_cast<uint32_t>(keep_statement);
+        CLI_envStore(env->multi_connect, nonZeroIsOne(multi));
+        CLI_envStore(env->keep_connect, static_cast<uint32_t>(keep_connect));
+        CLI_envStore(env->keep_statement, static_cast<uint32_t>(keep_statement));
     }
     const int32_t rows = reader.readLong("OptimizeForNRows", dbc->optimize_for_n_rows);
     dbc->optimize_for_n_rows = rows < 0 ? 0 : rows;
@@ -335,9 +337,9 @@ int readPhase1(cli_dbc* dbc, const SectionReader& reader) {
         int16_t sync_now;
         {
             CliEnvLatchScope latch(env);
-            applied = env->settings_applied;
-            type_now = env->connect_type;
-            sync_now = env->sync_point;
+            applied = CLI_envLoad(env->settings_applied);
+            type_now = CLI_envLoad(env->connect_type);
+            sync_now = CLI_envLoad(env->sync_point);
         }
         // Once a connection of the environment is connected the client
         // settings are frozen: neither key is read again.
@@ -350,8 +352,8 @@ int readPhase1(cli_dbc* dbc, const SectionReader& reader) {
                 sync = sync == 1 || sync == 2 ? sync : 2;
             }
             CliEnvLatchScope latch(env);
-            env->connect_type = static_cast<int16_t>(type);
-            env->sync_point = static_cast<int16_t>(sync);
+            CLI_envStore(env->connect_type, type);
+            CLI_envStore(env->sync_point, sync);
         }
     }
 
@@ -589,7 +591,7 @@ void CLI_appendPathSeparator(char* directory, size_t size, const uint8_t* map) {
 
 int16_t CLI_resetConnectionSettings(cli_dbc* dbc, cli_diag_list* diag) {
     CLI_traceEntry(CLI_TRC_WORKER, TRC_RESET_SETTINGS);
-    dbc->state = CLI_DBC_ALLOCATED;
+    CLI_setConnectionState(dbc, CLI_DBC_ALLOCATED);
     dbc->server_class = 0;
     dbc->default_server = CLI_SC_DEFAULT;
     dbc->exclusive = 0;

@@ -24,38 +24,30 @@ bool anyStatementWaitingForData(cli_dbc* dbc) {
     return false;
 }
 
-bool otherConnectionConnected(const cli_dbc* self) {
-    cli_handle_table* table = nullptr;
-    if (CLI_getHandleTable(CLI_HANDLE_DBC, &table) != 0 || table == nullptr) return false;
-    for (int32_t i = 0; table->slots != nullptr && i < table->capacity; ++i) {
-        const auto* other = static_cast<const cli_dbc*>(table->slots[i]);
-        if (other != nullptr && other != self && other->env == self->env &&
-            other->state == CLI_DBC_CONNECTED)
-            return true;
-    }
-    return false;
-}
-
 // The open unit of work: committed under autocommit, else it must be the
 // application's own work (which the disconnect leaves to the server).
 int16_t endOpenWork(cli_dbc* dbc, cli_diag_list* diag) {
     cli_env* env = dbc->env;
-    const bool coordinated = env != nullptr && env->connect_type == 2;
-    if (dbc->state != CLI_DBC_CONNECTED || (env != nullptr && env->syncpoint_refused)) return 0;
+    const bool coordinated = env != nullptr && CLI_envLoad(env->connect_type) == 2;
+    if (dbc->state != CLI_DBC_CONNECTED || (env != nullptr && CLI_envLoad(env->syncpoint_refused)))
+        return 0;
     const bool own_work = dbc->uow_open && dbc->connect_form != CLI_CONNECT_FORM_CURRENT;
-    const bool coordinated_work = coordinated && env->uow_open;
+    const bool coordinated_work = coordinated && CLI_envLoad(env->uow_open);
     if (!own_work && !coordinated_work) return 0;
     if (dbc->autocommit) return CLI_transactWorker(nullptr, dbc, CLI_TXN_COMMIT, &dbc->sqlca, diag);
-    if ((coordinated && otherConnectionConnected(dbc)) || dbc->driver_query_open) {
+    if ((coordinated && CLI_otherConnectionIn(env, dbc, CLI_DBC_CONNECTED)) ||
+        dbc->driver_query_open) {
         CLI_recordDriverError(CLI_ERR_TXN_STATE, diag);
         return -1;
     }
     return 0;
 }
 
-bool keepsLink(const cli_env* env) {
-    return env != nullptr && env->keep_connect != 0 &&
-           env->keep_connect >= static_cast<uint32_t>(env->kept_connections);
+bool keepsLink(cli_env* env) {
+    if (env == nullptr) return false;
+    CliEnvLatchScope latch(env);
+    const uint32_t keep_connect = CLI_envLoad(env->keep_connect);
+    return keep_connect != 0 && keep_connect >= static_cast<uint32_t>(env->kept_connections);
 }
 
 }  // namespace
@@ -111,7 +103,7 @@ int16_t CLI_disconnectApiWorker(cli_api_call* call) {
         info = true;
     } else {
         const bool shared = dbc->connect_form == CLI_CONNECT_FORM_CURRENT ||
-                            (env != nullptr && env->syncpoint_refused);
+                            (env != nullptr && CLI_envLoad(env->syncpoint_refused));
         const bool others_share = CLI_linkSharedByOthers(dbc);
         if (!shared && !others_share && !keepsLink(env)) {
             const int16_t rc = CLI_closeServerConnection(dbc, &dbc->sqlca, diag);
@@ -131,10 +123,10 @@ int16_t CLI_disconnectApiWorker(cli_api_call* call) {
 
     // A link that is lost (or whose close failed) is never kept for re-use.
     if (!lost && !close_failed && dbc->state == CLI_DBC_CONNECTED && keepsLink(env)) {
-        dbc->state = CLI_DBC_KEPT_LINK;
+        CLI_setConnectionState(dbc, CLI_DBC_KEPT_LINK);
     } else {
         if (CLI_resetConnectionSettings(dbc, diag) != 0) info = true;
-        dbc->state = CLI_DBC_ALLOCATED;
+        CLI_setConnectionState(dbc, CLI_DBC_ALLOCATED);
     }
 
     // The application's statements go; the driver's own stay with it.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/diagnostics.h"
+#include "base/env_latch.h"
 #include "base/memory.h"
 #include "base/string_rules.h"
 
@@ -166,27 +167,29 @@ int16_t CLI_chooseConnectForm(const cli_dbc* dbc, const char* name, int16_t* sto
     else form = dbc->exclusive ? CLI_CONNECT_FORM_EXCLUSIVE : CLI_CONNECT_FORM_SHARE;
     if (stored_form != nullptr) *stored_form = form;
     const cli_env* env = dbc->env;
-    if (env != nullptr && env->settings_applied && env->multi_connect == 0)
+    if (env != nullptr && CLI_envLoad(env->settings_applied) &&
+        CLI_envLoad(env->multi_connect) == 0)
         return CLI_CONNECT_FORM_CURRENT;
     return form;
 }
 
 bool CLI_clientSettingsDue(const cli_env* env, int16_t form_used) {
-    return env->settings_applied == 0 && form_used != CLI_CONNECT_FORM_CURRENT;
+    return CLI_envLoad(env->settings_applied) == 0 && form_used != CLI_CONNECT_FORM_CURRENT;
 }
 
 uint16_t CLI_connectionLimitValue(const cli_env* env) {
-    if (env->max_conn == 0) return 5;
-    return env->max_conn > 32767 ? 32767 : static_cast<uint16_t>(env->max_conn);
+    const uint32_t max_conn = CLI_envLoad(env->max_conn);
+    if (max_conn == 0) return 5;
+    return max_conn > 32767 ? 32767 : static_cast<uint16_t>(max_conn);
 }
 
 uint16_t CLI_buildClientSettings(const cli_env* env, const cli_dbc* dbc, rt_client_setting out[6]) {
     const uint16_t limit = CLI_connectionLimitValue(env);
     const uint16_t deferred = dbc->deferred_prepare == 1 ? 3 : 2;
-    if (env->connect_type == 2) {
+    if (CLI_envLoad(env->connect_type) == 2) {
         const rt_client_setting six[6] = {
             {RT_SETTING_CONNECT_TYPE, 2},
-            {RT_SETTING_SYNCPOINT, static_cast<uint16_t>(env->sync_point)},
+            {RT_SETTING_SYNCPOINT, static_cast<uint16_t>(CLI_envLoad(env->sync_point))},
             {RT_SETTING_RULES, 2},
             {RT_SETTING_DISCONNECT, 1},
             {RT_SETTING_CONNECTION_LIMIT, limit},
@@ -201,8 +204,8 @@ uint16_t CLI_buildClientSettings(const cli_env* env, const cli_dbc* dbc, rt_clie
 }
 
 bool CLI_isSyncPointRefusal(const cli_env* env, const SQLCA* sqlca) {
-    if (sqlca->sqlcode != RT_SQLCODE_SYNCPOINT_REFUSED || env->connect_type != 2 ||
-        env->sync_point != 2)
+    if (sqlca->sqlcode != RT_SQLCODE_SYNCPOINT_REFUSED || CLI_envLoad(env->connect_type) != 2 ||
+        CLI_envLoad(env->sync_point) != 2)
         return false;
     cli_connect_tokens tokens;
     CLI_splitConnectTokens(sqlca, &tokens);

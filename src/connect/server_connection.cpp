@@ -29,6 +29,9 @@ int16_t traced(uint32_t function, int16_t rc) {
     return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, function, rc));
 }
 
+// The states in which a connection holds a server link of the environment.
+constexpr uint32_t LINK_STATES = CLI_DBC_CONNECTED | CLI_DBC_LOST | CLI_DBC_KEPT_LINK;
+
 size_t textLength(const char* s) { return s == nullptr ? 0 : std::strlen(s); }
 
 // The name the CONNECT names: the database alias when one is set.
@@ -54,24 +57,24 @@ bool namesFitHostVariables(cli_dbc* dbc, int16_t form, const char* name) {
 }
 
 // The client settings of the environment's connect type go to the runtime.
+// Caller holds the environment latch.
 int16_t applyClientSettings(cli_env* env, cli_dbc* dbc) {
     rt_client_setting settings[6];
     const uint16_t count = CLI_buildClientSettings(env, dbc, settings);
-    env->syncpoint_refused = 0;
+    CLI_envStore(env->syncpoint_refused, 0);
     const int rc = rtSetClientSettings(settings, count, &dbc->sqlca);
-    if (env->connect_type == 2) {
-        if (rc != 0 && dbc->sqlca.sqlcode == RT_SQLCODE_SYNCPOINT_REFUSED &&
-            CLI_isSyncPointRefusal(env, &dbc->sqlca)) {
-            env->syncpoint_refused = 1;
-            std::memset(&dbc->sqlca, 0, sizeof dbc->sqlca);
-            return 0;
-        }
+    const bool coordinated = CLI_envLoad(env->connect_type) == 2;
+    if (coordinated && rc != 0 && dbc->sqlca.sqlcode == RT_SQLCODE_SYNCPOINT_REFUSED &&
+        CLI_isSyncPointRefusal(env, &dbc->sqlca)) {
+        CLI_envStore(env->syncpoint_refused, 1);
+        std::memset(&dbc->sqlca, 0, sizeof dbc->sqlca);
+        return 0;
     }
     if (rc != 0 || dbc->sqlca.sqlcode != 0) {
         if (dbc->sqlca.sqlcode == 0) dbc->sqlca.sqlcode = rc;
         if (mapConnectOutcome(dbc, &dbc->sqlca, CLI_CTX_CONNECT, &dbc->diag) < 0) return -1;
     }
-    if (env->connect_type != 2 && rtInitClient() != 0) {
+    if (!coordinated && rtInitClient() != 0) {
         CLI_recordDriverError(CLI_ERR_SYSTEM, &dbc->diag);
         return -1;
     }
@@ -79,16 +82,23 @@ int16_t applyClientSettings(cli_env* env, cli_dbc* dbc) {
     return 0;
 }
 
-// Whether any connection of the environment other than `self` holds a link.
-bool otherLinksOpen(const cli_env* env, const cli_dbc* self) {
-    cli_handle_table* table = nullptr;
-    if (CLI_getHandleTable(CLI_HANDLE_DBC, &table) != 0 || table == nullptr) return false;
-    for (int32_t i = 0; table->slots != nullptr && i < table->capacity; ++i) {
-        const auto* other = static_cast<const cli_dbc*>(table->slots[i]);
-        if (other == nullptr || other == self || other->env != env) continue;
-        if (other->state != CLI_DBC_ALLOCATED) return true;
-    }
-    return false;
+// The runtime gets back the client settings it had before the first
+// connect of the environment, once no connection holds or is opening a
+// link. Caller holds the environment latch. False when the runtime refuses.
+bool giveBackClientSettingsIfLast(cli_env* env, const cli_dbc* self) {
+    if (env->links_opening != 0 || CLI_otherConnectionIn(env, self, LINK_STATES)) return true;
+    SQLCA scratch;
+    std::memset(&scratch, 0, sizeof scratch);
+    if (rtSetClientSettings(env->client_settings, 6, &scratch) != 0) return false;
+    CLI_envStore(env->settings_applied, 0);
+    return true;
+}
+
+// A CONNECT of the connection's own is under way from the settings check
+// until the connect worker has settled the connection's state.
+void startLinkOpening(cli_env* env, cli_dbc* dbc) {
+    env->links_opening = static_cast<int16_t>(env->links_opening + 1);
+    dbc->link_opening = 1;
 }
 
 }  // namespace
@@ -99,15 +109,17 @@ bool CLI_connectSharesLink(const cli_dbc* dbc) {
 
 bool CLI_linkSharedByOthers(const cli_dbc* dbc) {
     const cli_env* env = dbc->env;
-    if (env == nullptr || env->multi_connect != 0) return false;
-    cli_handle_table* table = nullptr;
-    if (CLI_getHandleTable(CLI_HANDLE_DBC, &table) != 0 || table == nullptr) return false;
-    for (int32_t i = 0; table->slots != nullptr && i < table->capacity; ++i) {
-        const auto* other = static_cast<const cli_dbc*>(table->slots[i]);
-        if (other == nullptr || other == dbc || other->env != env) continue;
-        if (other->state == CLI_DBC_CONNECTED || other->state == CLI_DBC_KEPT_LINK) return true;
-    }
-    return false;
+    if (env == nullptr || CLI_envLoad(env->multi_connect) != 0) return false;
+    return CLI_otherConnectionIn(env, dbc, CLI_DBC_CONNECTED | CLI_DBC_KEPT_LINK);
+}
+
+void CLI_endLinkOpening(cli_dbc* dbc) {
+    if (dbc->link_opening == 0) return;
+    dbc->link_opening = 0;
+    cli_env* env = dbc->env;
+    if (env == nullptr) return;
+    CliEnvLatchScope latch(env);
+    if (env->links_opening > 0) env->links_opening = static_cast<int16_t>(env->links_opening - 1);
 }
 
 int16_t CLI_openServerConnection(cli_dbc* dbc) {
@@ -115,14 +127,22 @@ int16_t CLI_openServerConnection(cli_dbc* dbc) {
     cli_env* env = dbc->env;
     const char* name = connectName(dbc);
     int16_t stored_form = 0;
-    const int16_t form = CLI_chooseConnectForm(dbc, name, &stored_form);
-    if (!namesFitHostVariables(dbc, form, name)) return traced(TRC_OPEN, -1);
-
-    if (env != nullptr && CLI_clientSettingsDue(env, form) && applyClientSettings(env, dbc) != 0)
-        return traced(TRC_OPEN, -1);
+    int16_t form = 0;
+    {
+        // The form, the settings and the count of opening links are decided
+        // together, so that a concurrent close never gives the settings back
+        // under a connect that relies on them.
+        CliEnvLatchScope latch(env);
+        form = CLI_chooseConnectForm(dbc, name, &stored_form);
+        if (!namesFitHostVariables(dbc, form, name)) return traced(TRC_OPEN, -1);
+        if (env != nullptr && CLI_clientSettingsDue(env, form) &&
+            applyClientSettings(env, dbc) != 0)
+            return traced(TRC_OPEN, -1);
+        if (env != nullptr && form != CLI_CONNECT_FORM_CURRENT) startLinkOpening(env, dbc);
+    }
 
     const bool own_handle =
-        (env == nullptr || env->connect_type != 2) && form != CLI_CONNECT_FORM_CURRENT;
+        (env == nullptr || CLI_envLoad(env->connect_type) != 2) && form != CLI_CONNECT_FORM_CURRENT;
     uint32_t saved_handle = 0;
     const bool handle_saved = own_handle && rtGetConnectionHandle(&saved_handle) == 0;
 
@@ -131,10 +151,14 @@ int16_t CLI_openServerConnection(cli_dbc* dbc) {
     if (code < 0) {
         CLI_handleSevereSqlcode(code, dbc, &dbc->sqlca, &dbc->diag);
         mapConnectOutcome(dbc, &dbc->sqlca, CLI_CTX_CONNECT, &dbc->diag);
-        if (env != nullptr && env->settings_applied == 0) {
-            SQLCA scratch;
-            std::memset(&scratch, 0, sizeof scratch);
-            rtSetClientSettings(env->client_settings, 6, &scratch);
+        CLI_endLinkOpening(dbc);
+        if (env != nullptr) {
+            CliEnvLatchScope latch(env);
+            if (CLI_envLoad(env->settings_applied) == 0 && env->links_opening == 0) {
+                SQLCA scratch;
+                std::memset(&scratch, 0, sizeof scratch);
+                rtSetClientSettings(env->client_settings, 6, &scratch);
+            }
         }
         if (handle_saved && rtSetConnectionHandle(saved_handle) != 0)
             CLI_recordDriverError(CLI_ERR_SYSTEM, &dbc->diag);
@@ -143,21 +167,28 @@ int16_t CLI_openServerConnection(cli_dbc* dbc) {
 
     // Connected: the client settings are frozen until the last link closes.
     dbc->connect_form = stored_form;
-    if (env != nullptr) env->settings_applied = 1;
+    if (env != nullptr) {
+        CliEnvLatchScope latch(env);
+        CLI_envStore(env->settings_applied, 1);
+    }
     cli_current_connection = dbc->handle;
     if (CLI_describeConnectedServer(dbc, &dbc->sqlca) != 0) {
         SQLCA scratch;
         std::memset(&scratch, 0, sizeof scratch);
         if (form != CLI_CONNECT_FORM_CURRENT)
             CLI_dynConnect(CLI_CONNECT_FORM_RESET, nullptr, nullptr, nullptr, &scratch);
-        cli_current_connection = 0;
+        uint32_t mine = dbc->handle;
+        cli_current_connection.compare_exchange_strong(mine, 0);
+        CLI_endLinkOpening(dbc);
         return traced(TRC_OPEN, -1);
     }
     CLI_traceData(TRC_KIND_SERVER_CLASS, CLI_TRC_FRAME, TRC_OPEN, TRC_PROBE_SERVER_CLASS,
                   sizeof dbc->server_class, &dbc->server_class);
-    if ((env == nullptr || env->connect_type != 2) && stored_form != CLI_CONNECT_FORM_CURRENT &&
+    if ((env == nullptr || CLI_envLoad(env->connect_type) != 2) &&
+        stored_form != CLI_CONNECT_FORM_CURRENT &&
         rtGetConnectionHandle(&dbc->runtime_connection) != 0) {
         CLI_recordDriverError(CLI_ERR_SYSTEM, &dbc->diag);
+        CLI_endLinkOpening(dbc);
         return traced(TRC_OPEN, -1);
     }
     const int16_t rc = static_cast<int16_t>(
@@ -176,12 +207,13 @@ int16_t CLI_closeServerConnection(cli_dbc* dbc, SQLCA* sqlca, cli_diag_list* dia
     int16_t rc = CLI_setCurrentConnection(dbc, diag);
     if (rc != 0) return traced(TRC_CLOSE, rc);
 
-    if (env == nullptr || env->connect_type != 2) {
+    if (env == nullptr || CLI_envLoad(env->connect_type) != 2) {
         const int32_t code =
             CLI_dynConnect(CLI_CONNECT_FORM_RESET, nullptr, nullptr, nullptr, sqlca);
         // The runtime has no current link any more: the next request of any
         // connection makes its own current first.
-        if (cli_current_connection == dbc->handle) cli_current_connection = 0;
+        uint32_t mine = dbc->handle;
+        cli_current_connection.compare_exchange_strong(mine, 0);
         if (code < 0) {
             if (code != -900) CLI_handleSevereSqlcode(code, dbc, sqlca, diag);
             if (mapConnectOutcome(dbc, sqlca, CLI_CTX_DISCONNECT, diag) < 0)
@@ -194,14 +226,12 @@ int16_t CLI_closeServerConnection(cli_dbc* dbc, SQLCA* sqlca, cli_diag_list* dia
             return traced(TRC_CLOSE, -1);
     }
 
-    if (env != nullptr && !otherLinksOpen(env, dbc)) {
-        SQLCA scratch;
-        std::memset(&scratch, 0, sizeof scratch);
-        if (rtSetClientSettings(env->client_settings, 6, &scratch) != 0) {
+    if (env != nullptr) {
+        CliEnvLatchScope latch(env);
+        if (!giveBackClientSettingsIfLast(env, dbc)) {
             CLI_recordDriverError(CLI_ERR_SYSTEM, diag);
             return traced(TRC_CLOSE, -1);
         }
-        env->settings_applied = 0;
     }
     rc = static_cast<int16_t>(
         CLI_postSqlcaWarnings(sqlca, CLI_CTX_DISCONNECT, dbc->ignore_warnings, diag));

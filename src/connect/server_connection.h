@@ -22,6 +22,11 @@ constexpr size_t CLI_CONNECT_PASSWORD_MAX = 18;
 // connection are as before the attempt.
 int16_t CLI_openServerConnection(cli_dbc* dbc);
 
+// Ends the count of a link being opened that a successful open leaves for
+// the connect worker, once the connection's state is settled (nothing when
+// none is counted).
+void CLI_endLinkOpening(cli_dbc* dbc);
+
 // Whether the next CONNECT of the connection would share the link of
 // another connection (the form without a database name) instead of opening
 // one of its own.

@@ -3,6 +3,7 @@
 #include "connect/transact.h"
 
 #include "base/diagnostics.h"
+#include "base/env_latch.h"
 #include "base/handle_tables.h"
 #include "base/string_rules.h"
 #include "base/svc_trace.h"
@@ -14,9 +15,7 @@ namespace {
 constexpr uint32_t TRC_TRANSACT = 207;    // component 42
 constexpr uint32_t TRC_CLEAR_FLAGS = 23;  // component 86
 
-bool holdsLink(const cli_dbc* dbc) {
-    return dbc->state == CLI_DBC_CONNECTED || dbc->state == CLI_DBC_KEPT_LINK;
-}
+constexpr uint32_t HOLDS_LINK = CLI_DBC_CONNECTED | CLI_DBC_KEPT_LINK;
 
 bool waitingForData(cli_dbc* dbc) {
     cli_stmt_list& list = dbc->stmt_list;
@@ -30,13 +29,8 @@ bool waitingForData(cli_dbc* dbc) {
 // The connection blocks of the environment that hold a link, in slot order.
 template <typename Visit>
 void forEachLinkedConnection(cli_env* env, Visit visit) {
-    cli_handle_table* table = nullptr;
-    if (CLI_getHandleTable(CLI_HANDLE_DBC, &table) != 0 || table == nullptr) return;
-    for (int32_t i = 0; table->slots != nullptr && i < table->capacity; ++i) {
-        auto* dbc = static_cast<cli_dbc*>(table->slots[i]);
-        if (dbc == nullptr || dbc->env != env || !holdsLink(dbc)) continue;
+    for (cli_dbc* dbc : CLI_connectionsIn(env, HOLDS_LINK))
         if (!visit(dbc)) return;
-    }
 }
 
 int16_t endWork(cli_dbc* dbc, int16_t type, SQLCA* sqlca, cli_diag_list* diag) {
@@ -75,8 +69,8 @@ int16_t transactOne(cli_dbc* dbc, int16_t type, SQLCA* sqlca, cli_diag_list* dia
     }
     if (ended && resetStatements(dbc, type, sqlca, diag) != 0) info = true;
     cli_env* env = dbc->env;
-    if (env != nullptr && env->connect_type == 2) {
-        env->uow_open = 0;
+    if (env != nullptr && CLI_envLoad(env->connect_type) == 2) {
+        CLI_envStore(env->uow_open, 0);
         const int16_t rc = CLI_clearConnectionTxnFlags(diag);
         if (rc != 0) return rc;
     }
@@ -93,7 +87,7 @@ int16_t transactAll(cli_env* env, int16_t type, SQLCA* sqlca, cli_diag_list* dia
         dbc->statistics_scratch.owner_stmt = 0;
         dbc->executions = 0;
         int16_t rc = 0;
-        if (first || env->multi_connect == 1) rc = endWork(dbc, type, sqlca, diag);
+        if (first || CLI_envLoad(env->multi_connect) == 1) rc = endWork(dbc, type, sqlca, diag);
         first = false;
         if (rc >= 0) {
             const int16_t reset = resetStatements(dbc, type, sqlca, diag);
@@ -117,14 +111,9 @@ int16_t transactAll(cli_env* env, int16_t type, SQLCA* sqlca, cli_diag_list* dia
 
 int16_t CLI_clearConnectionTxnFlags(cli_diag_list* diag) {
     CLI_traceEntry(CLI_TRC_WORKER, TRC_CLEAR_FLAGS);
-    cli_handle_table* table = nullptr;
-    if (CLI_getHandleTable(CLI_HANDLE_DBC, &table) == 0 && table != nullptr) {
-        for (int32_t i = 0; table->slots != nullptr && i < table->capacity; ++i) {
-            auto* dbc = static_cast<cli_dbc*>(table->slots[i]);
-            if (dbc == nullptr || !holdsLink(dbc)) continue;
-            dbc->uow_open = 0;
-            dbc->driver_query_open = 0;
-        }
+    for (cli_dbc* dbc : CLI_connectionsIn(nullptr, HOLDS_LINK)) {
+        dbc->uow_open = 0;
+        dbc->driver_query_open = 0;
     }
     return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, TRC_CLEAR_FLAGS, 0));
 }
@@ -152,7 +141,7 @@ int16_t CLI_transactWorker(cli_env* env, cli_dbc* dbc, int16_t type, SQLCA* sqlc
             return done(-1);
         }
     }
-    if (dbc != nullptr && dbc->env != nullptr && dbc->env->multi_connect == 0) {
+    if (dbc != nullptr && dbc->env != nullptr && CLI_envLoad(dbc->env->multi_connect) == 0) {
         env = dbc->env;
         dbc = nullptr;
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/handle_tables.h"
 #include "base/memory.h"
 #include "base/server_class.h"
 #include "base/stmt_kinds.h"
@@ -52,7 +53,7 @@ void CLI_setDbcFreshDefaults(cli_dbc* dbc, cli_env* env) {
     dbc->disconnect_failed = 0;
     dbc->uow_open = 0;
     dbc->driver_query_open = 0;
-    dbc->state = CLI_DBC_ALLOCATED;
+    CLI_setConnectionState(dbc, CLI_DBC_ALLOCATED);
     dbc->server_class = 0;
     dbc->default_server = CLI_SC_DEFAULT;
     dbc->saved_class = 0;
@@ -75,8 +76,10 @@ void CLI_setDbcFreshDefaults(cli_dbc* dbc, cli_env* env) {
 }
 
 void CLI_setDbcAllocDefaults(cli_dbc* dbc, cli_env* env) {
-    dbc->in_use = 1;
-    dbc->env = env;
+    // The slot allocation already set both for a block of the table, where
+    // other connections read them under the handle-table latch.
+    if (dbc->in_use != 1) dbc->in_use = 1;
+    if (dbc->env != env) dbc->env = env;
     dbc->current_stmt = 0;
     dbc->access_mode = 0;
     if (dbc->current_schema != nullptr) CLI_freeMemory(&dbc->current_schema, nullptr);

@@ -115,7 +115,8 @@ bool CLI_keepStmtBlock(const cli_stmt* stmt, uint8_t free_flag) {
     cli_env* env = stmt->dbc != nullptr ? stmt->dbc->env : nullptr;
     if (free_flag != 0 || env == nullptr) return false;
     CliEnvLatchScope latch(env);
-    return stmt->in_use != 0 && env->keep_statement > static_cast<uint32_t>(env->kept_statements);
+    return stmt->in_use != 0 &&
+           CLI_envLoad(env->keep_statement) > static_cast<uint32_t>(env->kept_statements);
 }
 
 int16_t CLI_dropStmtBlock(cli_stmt* stmt, bool keep, cli_diag_list* diag, uint8_t latch_held) {
@@ -212,8 +213,8 @@ bool CLI_keepConnectBlock(cli_dbc* dbc) {
     if (was_in_use && env != nullptr && env->connections > 0) env->connections -= 1;
     // A block already kept stays kept while it is within the limit.
     const int32_t others = env == nullptr ? 0 : env->kept_connections - (was_in_use ? 0 : 1);
-    const bool keep =
-        env != nullptr && env->keep_connect > static_cast<uint32_t>(others < 0 ? 0 : others);
+    const bool keep = env != nullptr && CLI_envLoad(env->keep_connect) >
+                                            static_cast<uint32_t>(others < 0 ? 0 : others);
     if (keep && was_in_use) env->kept_connections += 1;
     if (!keep && !was_in_use && env != nullptr && env->kept_connections > 0)
         env->kept_connections -= 1;
@@ -246,8 +247,10 @@ int16_t CLI_freeEnvBlock(cli_env* env) {
     // Blocks kept beyond the environment take the next one as theirs.
     cli_handle_table* dbcs = nullptr;
     CLI_getHandleTable(CLI_HANDLE_DBC, &dbcs);
+    CLI_lockHandleTables();
     for (int32_t i = 0; dbcs->slots != nullptr && i < dbcs->capacity; ++i)
         if (auto* dbc = static_cast<cli_dbc*>(dbcs->slots[i]); dbc != nullptr) dbc->env = nullptr;
+    CLI_unlockHandleTables();
 
     for (uint8_t*& map : env->section_maps.maps) CLI_freeMemory(&map, nullptr);
     CLI_freeMemory(&env->codepage_map, nullptr);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/diagnostics.h"
+#include "base/env_latch.h"
 #include "base/handle_tables.h"
 #include "base/memory.h"
 #include "base/stmt_kinds.h"
@@ -78,7 +79,7 @@ int16_t closeStmt(cli_stmt* stmt, int16_t option, uint8_t free_flag, SQLCA* sqlc
     }
     // Commit after the close.
     if (dbc != nullptr && dbc->autocommit && connected && !stmt->internal && env != nullptr &&
-        env->syncpoint_refused == 0 && option == SQL_CLOSE && counted_closed &&
+        CLI_envLoad(env->syncpoint_refused) == 0 && option == SQL_CLOSE && counted_closed &&
         dbc->commit_on_close == 1 && dbc->uow_open == 1)
         out.note(commitAfterClose(env, dbc, diag));
     // No cursor, no result.

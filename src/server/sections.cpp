@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/diagnostics.h"
+#include "base/env_latch.h"
 #include "base/memory.h"
 #include "base/svc_trace.h"
 #include "server/dynamic_modules.h"
@@ -38,7 +39,8 @@ int16_t& countOf(cli_section_maps* maps, int index, bool hold) {
 cli_section_maps* CLI_sectionMapsOf(cli_stmt* stmt) {
     cli_dbc* dbc = stmt->dbc;
     cli_env* env = dbc->env;
-    if (env->connect_type == 1 && env->multi_connect == 1) return &dbc->section_maps;
+    if (CLI_envLoad(env->connect_type) == 1 && CLI_envLoad(env->multi_connect) == 1)
+        return &dbc->section_maps;
     return &env->section_maps;
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/diagnostics.h"
 #include "base/env_latch.h"
+#include "base/handle_tables.h"
 #include "base/server_class.h"
 #include "base/stmt_kinds.h"
 #include "base/svc_trace.h"
@@ -244,7 +245,7 @@ void CLI_handleSevereSqlcode(int32_t sqlcode, cli_dbc* dbc, SQLCA* sqlca, cli_di
                     CliEnvLatchScope latch(dbc->env);
                     if (dbc->env->connected > 0) --dbc->env->connected;
                 }
-                dbc->state = CLI_DBC_LOST;
+                CLI_setConnectionState(dbc, CLI_DBC_LOST);
             }
             [[fallthrough]];
         case RT_SQLCODE_LOCK_TIMEOUT:
@@ -254,7 +255,8 @@ void CLI_handleSevereSqlcode(int32_t sqlcode, cli_dbc* dbc, SQLCA* sqlca, cli_di
             break;
         case RT_SQLCODE_PACKAGE_NOT_FOUND:
         case RT_SQLCODE_TOKEN_MISMATCH:
-            if (dbc->env == nullptr || dbc->env->connect_type != 2) CLI_autoBindPackages(dbc, diag);
+            if (dbc->env == nullptr || CLI_envLoad(dbc->env->connect_type) != 2)
+                CLI_autoBindPackages(dbc, diag);
             break;
         case -208: dbc->sqlcode_208_seen = 1; break;
         default: break;
@@ -289,7 +291,8 @@ int16_t CLI_resetConnStatements(cli_dbc* dbc, int16_t lost, SQLCA* sqlca, cli_di
     for (int32_t i = 0; dbc->stmt_list.slots != nullptr && i < dbc->stmt_list.capacity; ++i) {
         cli_stmt* stmt = static_cast<cli_stmt*>(dbc->stmt_list.slots[i]);
         if (stmt == nullptr) continue;
-        if (stmt->dbc != dbc && env != nullptr && env->multi_connect != 0 && env->connect_type != 2)
+        if (stmt->dbc != dbc && env != nullptr && CLI_envLoad(env->multi_connect) != 0 &&
+            CLI_envLoad(env->connect_type) != 2)
             continue;
         bool hold = stmt->options.cursor_hold != 0;
         if (stmt->stmt_kind == CLI_STMT_CALL && stmt->result_sets > 0) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/diagnostics.h"
+#include "base/env_latch.h"
 #include "base/handle_tables.h"
 #include "base/memory.h"
 #include "base/server_class.h"
@@ -19,7 +20,7 @@
 #include "server/sqlca_mapping.h"
 #include "server/static_module.h"
 
-uint32_t cli_current_connection = 0;
+std::atomic<uint32_t> cli_current_connection{0};
 
 namespace {
 
@@ -466,7 +467,7 @@ int16_t CLI_setCurrentConnection(cli_dbc* dbc, cli_diag_list* diag) {
     if (dbc->handle == cli_current_connection || dbc->connect_form == CLI_CONNECT_FORM_CURRENT)
         return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceSetCurrent, 0));
     rtSetAsyncOutstanding(dbc->async_pending);
-    if (dbc->env == nullptr || dbc->env->connect_type != 2) {
+    if (dbc->env == nullptr || CLI_envLoad(dbc->env->connect_type) != 2) {
         if (rtSetConnectionHandle(dbc->runtime_connection) != 0) {
             CLI_recordDriverError(CLI_ERR_SYSTEM, diag);
             return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceSetCurrent, -1));
@@ -557,7 +558,7 @@ int16_t commitWork(cli_dbc* dbc, SQLCA* sqlca, cli_diag_list* diag) {
     int16_t rc = CLI_setCurrentConnection(dbc, diag);
     if (rc != 0) return rc;
     if (dbc->uow_open == 0 && rtInUnitOfWork() == 0) return 0;
-    if (dbc->env != nullptr) dbc->env->uow_open = 0;
+    if (dbc->env != nullptr) CLI_envStore(dbc->env->uow_open, 0);
     dbc->uow_open = 0;
     dbc->driver_query_open = 0;
     CLI_dynCommit(sqlca);
@@ -567,7 +568,7 @@ int16_t commitWork(cli_dbc* dbc, SQLCA* sqlca, cli_diag_list* diag) {
 int16_t rollbackWork(cli_dbc* dbc, SQLCA* sqlca, cli_diag_list* diag) {
     int16_t rc = CLI_setCurrentConnection(dbc, diag);
     if (rc != 0) return rc;
-    if (dbc->env != nullptr) dbc->env->uow_open = 0;
+    if (dbc->env != nullptr) CLI_envStore(dbc->env->uow_open, 0);
     dbc->uow_open = 0;
     dbc->driver_query_open = 0;
     CLI_dynRollback(sqlca);

@@ -6,12 +6,16 @@
 // Results: 0, 1 (with information), 2 (still executing), 100 (no data), -1.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "base/handle_blocks.h"
 
 // Handle of the connection last made the runtime's current one (0 at load).
-extern uint32_t cli_current_connection;
+// Threads of several connections read and write it at once; with
+// multithread support each connection works in a context of its own, so
+// the value names a connection whose context has that link current.
+extern std::atomic<uint32_t> cli_current_connection;
 
 int16_t CLI_setCurrentConnection(cli_dbc* dbc, cli_diag_list* diag);
 

@@ -71,8 +71,9 @@ TEST_F(TransactTest, CommitCountHoldsBackBelowTheLimitAndCommitsAtOrPastIt) {
     int id = 2;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.executions);
-        if (s.executions == 5)
+        if (s.executions == 5) {
             ASSERT_EQ(exec(h, "INSERT INTO T VALUES (" + std::to_string(id++) + ")"), 0);
+        }
         dbc->executions = s.executions;
         EXPECT_EQ(SQLTransact(SQL_NULL_HENV, h, SQL_COMMIT), SQL_SUCCESS);
         EXPECT_EQ(rowsSeen("DBA", "T"), s.rows_after);

@@ -162,7 +162,9 @@ protected:
     }
 
     SQLHENV env() {
-        if (henv_ == SQL_NULL_HENV) EXPECT_EQ(SQLAllocEnv(&henv_), SQL_SUCCESS);
+        if (henv_ == SQL_NULL_HENV) {
+            EXPECT_EQ(SQLAllocEnv(&henv_), SQL_SUCCESS);
+        }
         return henv_;
     }
     SQLHDBC newDbc() {
