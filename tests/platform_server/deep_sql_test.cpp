@@ -42,9 +42,9 @@ const NestedForm kForms[] = {
 };
 
 // Translates on a thread with a stack far smaller than a process's main
-// stack (larger under the address sanitizer, whose frames are several times
-// the size): the refusal must come long before the stack ends.
-#ifdef __SANITIZE_ADDRESS__
+// stack (larger under the address and thread sanitizers, whose frames are
+// several times the size): the refusal must come long before the stack ends.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr size_t kSmallStack = 4 * 1024 * 1024;
 #else
 constexpr size_t kSmallStack = 1024 * 1024;
