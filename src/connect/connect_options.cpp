@@ -240,8 +240,7 @@ int16_t store(cli_dbc* dbc, int16_t option, SQLULEN value, SQLCA* sqlca, cli_dia
         case SQL_CONNECTTYPE:
         case SQL_SYNC_POINT: {
             CliEnvLatchScope latch(env);
-            (option == SQL_CONNECTTYPE ? env->connect_type : env->sync_point) =
-                static_cast<int16_t>(value);
+            CLI_envStore(option == SQL_CONNECTTYPE ? env->connect_type : env->sync_point, value);
             break;
         }
         case SQL_VYREXPLAIN:
@@ -257,7 +256,7 @@ int16_t store(cli_dbc* dbc, int16_t option, SQLULEN value, SQLCA* sqlca, cli_dia
             // The runtime's connection-limit setting is made from the limit
             // at the first connect; once it was given the limit stays.
             CliEnvLatchScope latch(env);
-            if (!env->settings_applied) env->max_conn = u32;
+            if (!CLI_envLoad(env->settings_applied)) CLI_envStore(env->max_conn, u32);
             break;
         }
         // The statement options keep their defaults; the rowset size only
@@ -285,7 +284,7 @@ int16_t setOption(cli_dbc* dbc, int16_t option, SQLULEN value, uint8_t from_api,
         return failed(CLI_ERR_CONN_NOT_OPEN, diag);
     if (anyStatement(dbc, waitsForData)) return failed(CLI_ERR_SEQUENCE, diag);
     if ((option == SQL_CONNECTTYPE || option == SQL_SYNC_POINT) &&
-        (isConnected(dbc) || (dbc->env != nullptr && dbc->env->settings_applied)))
+        (isConnected(dbc) || (dbc->env != nullptr && CLI_envLoad(dbc->env->settings_applied))))
         return failed(CLI_ERR_NOT_NOW, diag);
     if ((flags & CLI_OPT_NOT_IN_UOW) && dbc->uow_open) return failed(CLI_ERR_NOT_NOW, diag);
     if (rule == nullptr) return failed(CLI_ERR_OPTION_TYPE, diag);

@@ -67,12 +67,12 @@ int16_t copyText(const char* text, void* out, int32_t buffer_length, int32_t* le
 bool CLI_envSettingValue(const cli_env* env, int32_t number, uint32_t* out) {
     switch (number) {
         case SQL_CONNECTTYPE:
-            *out = static_cast<uint32_t>(static_cast<int32_t>(env->connect_type));
+            *out = static_cast<uint32_t>(static_cast<int32_t>(CLI_envLoad(env->connect_type)));
             return true;
         case SQL_SYNC_POINT:
-            *out = static_cast<uint32_t>(static_cast<int32_t>(env->sync_point));
+            *out = static_cast<uint32_t>(static_cast<int32_t>(CLI_envLoad(env->sync_point)));
             return true;
-        case SQL_MAXCONN: *out = env->max_conn; return true;
+        case SQL_MAXCONN: *out = CLI_envLoad(env->max_conn); return true;
         default: return false;
     }
 }
@@ -106,12 +106,12 @@ int16_t storeEnvAttr(cli_env* env, int32_t attribute, SQLULEN number, cli_diag_l
         case SQL_CONNECTTYPE:
         case SQL_SYNC_POINT:
             if (number != 1 && number != 2) return failed(CLI_ERR_OPTION_TYPE, diag);
-            (attribute == SQL_CONNECTTYPE ? env->connect_type : env->sync_point) =
-                static_cast<int16_t>(number);
+            CLI_envStore(attribute == SQL_CONNECTTYPE ? env->connect_type : env->sync_point,
+                         number);
             return SQL_SUCCESS;
         case SQL_MAXCONN:
             if (number > U32_MAX) return failed(CLI_ERR_OPTION_TYPE, diag);
-            env->max_conn = static_cast<uint32_t>(number);
+            CLI_envStore(env->max_conn, number);
             return SQL_SUCCESS;
         case SQL_ATTR_SMALL_ALLOC: env->small_memory = number == 1 ? 1 : 0; return SQL_SUCCESS;
         case SQL_ATTR_OUTPUT_NTS:
