@@ -196,7 +196,7 @@ bool isModeValue(const char* text) {
 bool CLI_clientSettingsFrozen(cli_env* env) {
     if (env == nullptr) return false;
     CliEnvLatchScope latch(env);
-    return env->settings_applied != 0;
+    return CLI_envLoad(env->settings_applied) != 0;
 }
 
 cli_connect_values::~cli_connect_values() {
