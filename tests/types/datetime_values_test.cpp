@@ -360,10 +360,16 @@ struct expr_case {
 
 class DatetimeExprTest : public DatetimeTest {
 protected:
+    // The translator of the build is put back after each test.
+    void SetUp() override {
+        DatetimeTest::SetUp();
+        saved_translator_ = CLI_upperSteps().translate_escapes;
+    }
     void TearDown() override {
-        CLI_upperStepsToFill().translate_escapes = nullptr;
+        CLI_upperStepsToFill().translate_escapes = saved_translator_;
         DatetimeTest::TearDown();
     }
+    decltype(cli_upper_steps::translate_escapes) saved_translator_ = nullptr;
     void check(const expr_case& c) {
         SCOPED_TRACE(c.name);
         clearStates();
