@@ -64,6 +64,13 @@ bool isCallText(const std::string& text) {
 
 bool isOp(const Token& t, const char* o) { return t.kind == TokKind::Op && t.text == o; }
 
+// A word after which a name is a table, an alias or a correlation name,
+// never a value.
+bool namesNoValue(const Token& t) {
+    return isWord(t, "AS") || isWord(t, "FROM") || isWord(t, "JOIN") || isWord(t, "INTO") ||
+           isWord(t, "UPDATE") || isWord(t, "TABLE");
+}
+
 }  // namespace
 
 // One CALL: the procedure's variables and cursors while its body runs.
@@ -191,7 +198,7 @@ int ProcedureRun::prepare(const std::string& prefix, const std::vector<Token>& t
             v = variable(tokenName(tk));
             if (v == nullptr) return fail(-206, "42703", tk.text);
         } else if ((tk.kind == TokKind::Ident || tk.kind == TokKind::Delimited) &&
-                   !(k > 0 && isOp(tokens[k - 1], ".")) &&
+                   !(k > 0 && (isOp(tokens[k - 1], ".") || namesNoValue(tokens[k - 1]))) &&
                    !(k + 1 < tokens.size() &&
                      (isOp(tokens[k + 1], ".") || isOp(tokens[k + 1], "("))) &&
                    !(k > list_begin && k < list_end)) {

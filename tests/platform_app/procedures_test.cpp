@@ -305,6 +305,13 @@ TEST_F(ProcedureTest, ValuesAreBoundNeverWrittenIntoTheText) {
                    "WHILE WANTED > 0 DO SET WANTED = WANTED - 1; END WHILE; "
                    "END"),
               0);
+    // names where no value stands (a table, an alias) stay names
+    ASSERT_EQ(exec("CREATE PROCEDURE APP.NAMES (IN NOTES INTEGER, OUT T INTEGER) "
+                   "DYNAMIC RESULT SETS 1 BEGIN "
+                   "DECLARE C CURSOR WITH RETURN FOR SELECT NOTES AS T FROM NOTES AS N; "
+                   "SELECT COUNT(*) INTO T FROM NOTES; "
+                   "OPEN C; END"),
+              0);
     const std::string hostile = "x'); DROP TABLE NOTES; --";
     Area args(3);
     args.setInt(0, 4);
@@ -315,6 +322,16 @@ TEST_F(ProcedureTest, ValuesAreBoundNeverWrittenIntoTheText) {
     EXPECT_EQ(args.integer(2), 1);
     EXPECT_EQ(rows("SELECT ID, TXT FROM NOTES"),
               (std::vector<std::vector<std::string>>{{"4", hostile}}));
+
+    Area names(2);
+    names.setInt(0, 7);
+    names.setInt(1, 0);
+    ASSERT_EQ(callProcedure("APP.NAMES", names.get(), &ca), 466) << ca.sqlcode;
+    EXPECT_EQ(names.integer(1), 1);
+    std::vector<ResultSet> sets = resultSets();
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].names, std::vector<std::string>{"T"});
+    EXPECT_EQ(fetchAll(sets[0]), (std::vector<std::vector<std::string>>{{"7"}}));
 }
 
 TEST_F(ProcedureTest, CatalogPackagesCallAndHostServersWrapTheWarningIn965) {
