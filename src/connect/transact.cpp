@@ -153,6 +153,11 @@ int16_t CLI_transactWorker(cli_env* env, cli_dbc* dbc, int16_t type, SQLCA* sqlc
 int16_t CLI_transactApiWorker(cli_api_call* call, uint16_t type) {
     cli_dbc* dbc = call->dbc;
     if (dbc != nullptr) {
+        // A lost link answers as every other call on it does.
+        if (dbc->state == CLI_DBC_LOST) {
+            CLI_recordDriverError(CLI_ERR_COMM_LINK, call->diag);
+            return SQL_ERROR;
+        }
         if (dbc->state != CLI_DBC_CONNECTED) {
             CLI_recordDriverError(CLI_ERR_CONN_NOT_OPEN, call->diag);
             return SQL_ERROR;

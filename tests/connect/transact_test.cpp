@@ -121,7 +121,18 @@ TEST_F(TransactTest, RefusalsChangeNothing) {
     EXPECT_EQ(SQLFreeStmt(waiting, SQL_DROP), SQL_SUCCESS);
     EXPECT_EQ(SQLTransact(SQL_NULL_HENV, a, SQL_ROLLBACK), SQL_SUCCESS);
     EXPECT_EQ(SQLDisconnect(a), SQL_SUCCESS);
-    EXPECT_EQ(SQLDisconnect(b), SQL_SUCCESS);
+
+    // A connection whose link was lost answers 40003, not 08003.
+    rtTestInjectLostLink(RT_TEST_ANY_CALL, 1);
+    EXPECT_EQ(exec(b, "INSERT INTO T VALUES (8)"), -1);
+    ASSERT_EQ(CLI_testDbcOf(b)->state, CLI_DBC_LOST);
+    for (SQLUSMALLINT type : {SQL_COMMIT, SQL_ROLLBACK}) {
+        EXPECT_EQ(SQLTransact(SQL_NULL_HENV, b, type), SQL_ERROR);
+        const std::vector<CliTestError> errors = errorsOf(b);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].state, "40003");
+    }
+    EXPECT_EQ(SQLDisconnect(b), SQL_SUCCESS_WITH_INFO);
 }
 
 }  // namespace
