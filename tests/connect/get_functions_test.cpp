@@ -73,4 +73,30 @@ TEST_F(ConnectTest, GetFunctionsAnswersByClassAndSettings) {
     EXPECT_EQ(SQLDisconnect(h), SQL_SUCCESS);
 }
 
+// With the trace on, the records of SQLGetFunctions for every function show
+// only what the driver wrote, never what the caller's array held before.
+TEST_F(ConnectTest, TheTraceOfEveryFunctionShowsOnlyWrittenCells) {
+    createDatabase("WS");
+    const std::string trace = instance_.path("cli.trc");
+    writeIni("[Common]\nTrace=1\nTraceFileName=" + trace + "\n");
+    SQLHDBC h = newDbc();
+    ASSERT_EQ(connect(h, "WS"), SQL_SUCCESS);
+    SQLUSMALLINT all[100];
+    std::fill(std::begin(all), std::end(all), 4242);
+    ASSERT_EQ(SQLGetFunctions(h, SQL_API_ALL_FUNCTIONS, all), SQL_SUCCESS);
+    EXPECT_EQ(all[0], 0);
+    EXPECT_EQ(SQLDisconnect(h), SQL_SUCCESS);
+    EXPECT_EQ(SQLFreeConnect(h), SQL_SUCCESS);
+    dbcs_.clear();
+    EXPECT_EQ(SQLFreeEnv(henv_), SQL_SUCCESS);
+    henv_ = SQL_NULL_HENV;
+
+    const std::string records = instance_.read("cli.trc");
+    const size_t exit = records.find("SQLGetFunctions( pfExists=0 )\n    ---> SQL_SUCCESS");
+    ASSERT_NE(exit, std::string::npos) << records;
+    EXPECT_EQ(records.find("4242"), std::string::npos) << records.substr(exit, 200);
+    EXPECT_NE(records.find("( fFunction=SQL_API_SQLTRANSACT, Supported=1 )", exit),
+              std::string::npos);
+}
+
 }  // namespace
