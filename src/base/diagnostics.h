@@ -101,6 +101,7 @@ constexpr int16_t CLI_ERR_FILE_WRITE = 158;
 constexpr int16_t CLI_ERR_FILE_DELETE = 159;
 constexpr int16_t CLI_ERR_TOKEN_TOO_LONG = 166;
 constexpr int16_t CLI_ERR_CANCELLED = 167;
+constexpr int16_t CLI_ERR_SHARED_LINK_SOURCE = 168;
 constexpr int16_t CLI_ERR_TIMEOUT = -14;
 
 // One row of the SQLSTATE map; searched from the top, first match wins.

@@ -7,6 +7,7 @@
 #include <sql.h>
 
 #include "base/frame_types.h"
+#include "base/link_names.h"
 #include "vyrapp.h"
 #include "vyrui.h"
 
@@ -124,6 +125,9 @@ struct cli_env {
     // under the latch: the client settings stay with the runtime while any
     // is under way.
     int16_t links_opening;
+    // The names of the link that, under MultiConnect 0, every connection of
+    // the environment shares (under the latch).
+    cli_link_names shared_link;
 };
 
 // Connection states.

@@ -71,12 +71,6 @@ void restoreOptionRun(cli_dbc* dbc, const cli_option_run* run) {
     dbc->stmt_defaults = run->stmt_defaults;
 }
 
-// Two absent values are equal; an absent and a present one differ.
-bool sameText(const char* a, const char* b) {
-    if (a == nullptr || b == nullptr) return a == b;
-    return std::strcmp(a, b) == 0;
-}
-
 // The length of a name argument: 0 and not given for a null pointer,
 // strlen for SQL_NTS; another negative length is S1090, and so is a NUL
 // inside a counted name, which would otherwise cut it silently.
@@ -152,6 +146,13 @@ int buildNames(cli_dbc* dbc, const char* dsn, size_t dsn_n, const char* uid, siz
     if (out->uid != nullptr) CLI_trimBlanks(out->uid, map);
     if (unquote(out->dsn, diag) != 0 || unquote(out->uid, diag) != 0) return -1;
     return 0;
+}
+
+// A kept link serves a connect of the same data source, user id and
+// password, byte for byte.
+bool keptLinkServes(const cli_dbc* dbc, const cli_connect_names& names) {
+    return CLI_sameLinkText(names.dsn, dbc->data_source) && CLI_sameLinkText(names.uid, dbc->uid) &&
+           CLI_sameLinkSecret(names.pwd, dbc->pwd);
 }
 
 // Gives the connection the names of this connect; the previous ones go.
@@ -245,8 +246,7 @@ int16_t connectWork(cli_dbc* dbc, const char* dsn, int16_t dsn_length, const cha
     // otherwise it is closed and the block starts afresh.
     bool reuse = false;
     if (dbc->state == CLI_DBC_KEPT_LINK) {
-        reuse = sameText(names.dsn, dbc->data_source) && sameText(names.uid, dbc->uid) &&
-                sameText(names.pwd, dbc->pwd);
+        reuse = keptLinkServes(dbc, names);
         if (!reuse) {
             SQLCA scratch;
             if (!CLI_linkSharedByOthers(dbc)) CLI_closeServerConnection(dbc, &scratch, nullptr);
@@ -325,9 +325,7 @@ int16_t CLI_prepareKeptLink(cli_dbc* dbc, const char* dsn, const char* uid, cons
                    uid != nullptr ? std::strlen(uid) : 0, pwd,
                    pwd != nullptr ? std::strlen(pwd) : 0, &names) != 0)
         return -1;
-    if (sameText(names.dsn, dbc->data_source) && sameText(names.uid, dbc->uid) &&
-        sameText(names.pwd, dbc->pwd))
-        return CLI_resetKeptLinkSettings(dbc, 1);
+    if (keptLinkServes(dbc, names)) return CLI_resetKeptLinkSettings(dbc, 1);
     SQLCA scratch;
     if (!CLI_linkSharedByOthers(dbc)) CLI_closeServerConnection(dbc, &scratch, nullptr);
     return CLI_resetConnectionSettings(dbc, nullptr) == 0 ? 0 : -1;

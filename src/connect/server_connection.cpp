@@ -91,7 +91,27 @@ bool giveBackClientSettingsIfLast(cli_env* env, const cli_dbc* self) {
     std::memset(&scratch, 0, sizeof scratch);
     if (rtSetClientSettings(env->client_settings, 6, &scratch) != 0) return false;
     CLI_envStore(env->settings_applied, 0);
+    CLI_forgetLinkNames(&env->shared_link);
     return true;
+}
+
+// Under MultiConnect 0 a connection shares the link another one opened,
+// with that one's user and password: only a connect that names the same
+// database with the same user id and password may share it. The driver
+// error that refuses it, or 0. Caller holds the environment latch.
+int16_t sharedLinkRefusal(const cli_env* env, const cli_dbc* dbc, const char* name) {
+    const cli_link_names& link = env->shared_link;
+    if (link.owner == 0 || !CLI_sameLinkText(link.name, name)) return CLI_ERR_SHARED_LINK_SOURCE;
+    if (!CLI_sameLinkText(link.uid, dbc->uid) || !CLI_sameLinkSecret(link.pwd, dbc->pwd))
+        return CLI_ERR_AUTHORIZATION;
+    return 0;
+}
+
+// The names of the shared link go when the link of their owner does.
+void forgetOwnLinkNames(cli_env* env, const cli_dbc* dbc) {
+    if (env == nullptr) return;
+    CliEnvLatchScope latch(env);
+    if (env->shared_link.owner == dbc->handle) CLI_forgetLinkNames(&env->shared_link);
 }
 
 // A CONNECT of the connection's own is under way from the settings check
@@ -135,6 +155,15 @@ int16_t CLI_openServerConnection(cli_dbc* dbc) {
         CliEnvLatchScope latch(env);
         form = CLI_chooseConnectForm(dbc, name, &stored_form);
         if (!namesFitHostVariables(dbc, form, name)) return traced(TRC_OPEN, -1);
+        // A connect without any name (a null connect) takes the link the
+        // thread already works on, as it always does.
+        if (env != nullptr && form == CLI_CONNECT_FORM_CURRENT &&
+            stored_form != CLI_CONNECT_FORM_CURRENT) {
+            if (const int16_t refusal = sharedLinkRefusal(env, dbc, name); refusal != 0) {
+                CLI_recordDriverError(refusal, &dbc->diag);
+                return traced(TRC_OPEN, -1);
+            }
+        }
         if (env != nullptr && CLI_clientSettingsDue(env, form) &&
             applyClientSettings(env, dbc) != 0)
             return traced(TRC_OPEN, -1);
@@ -170,6 +199,12 @@ int16_t CLI_openServerConnection(cli_dbc* dbc) {
     if (env != nullptr) {
         CliEnvLatchScope latch(env);
         CLI_envStore(env->settings_applied, 1);
+        // The first link of the environment is the one a MultiConnect 0
+        // connect shares, kept with the names the CONNECT gave (before the
+        // server's answer fills in a user id); one whose names cannot be
+        // kept is never shared.
+        if (form != CLI_CONNECT_FORM_CURRENT && env->shared_link.owner == 0)
+            CLI_keepLinkNames(&env->shared_link, dbc->handle, name, dbc->uid, dbc->pwd);
     }
     cli_current_connection = dbc->handle;
     if (CLI_describeConnectedServer(dbc, &dbc->sqlca) != 0) {
@@ -179,6 +214,7 @@ int16_t CLI_openServerConnection(cli_dbc* dbc) {
             CLI_dynConnect(CLI_CONNECT_FORM_RESET, nullptr, nullptr, nullptr, &scratch);
         uint32_t mine = dbc->handle;
         cli_current_connection.compare_exchange_strong(mine, 0);
+        forgetOwnLinkNames(env, dbc);
         CLI_endLinkOpening(dbc);
         return traced(TRC_OPEN, -1);
     }
@@ -188,6 +224,7 @@ int16_t CLI_openServerConnection(cli_dbc* dbc) {
         stored_form != CLI_CONNECT_FORM_CURRENT &&
         rtGetConnectionHandle(&dbc->runtime_connection) != 0) {
         CLI_recordDriverError(CLI_ERR_SYSTEM, &dbc->diag);
+        forgetOwnLinkNames(env, dbc);
         CLI_endLinkOpening(dbc);
         return traced(TRC_OPEN, -1);
     }
@@ -228,6 +265,10 @@ int16_t CLI_closeServerConnection(cli_dbc* dbc, SQLCA* sqlca, cli_diag_list* dia
 
     if (env != nullptr) {
         CliEnvLatchScope latch(env);
+        // The shared link closes with its owner, and under MultiConnect 0
+        // whichever connection closes it last.
+        if (env->shared_link.owner == dbc->handle || CLI_envLoad(env->multi_connect) == 0)
+            CLI_forgetLinkNames(&env->shared_link);
         if (!giveBackClientSettingsIfLast(env, dbc)) {
             CLI_recordDriverError(CLI_ERR_SYSTEM, diag);
             return traced(TRC_CLOSE, -1);

@@ -254,6 +254,7 @@ int16_t CLI_freeEnvBlock(cli_env* env) {
 
     for (uint8_t*& map : env->section_maps.maps) CLI_freeMemory(&map, nullptr);
     CLI_freeMemory(&env->codepage_map, nullptr);
+    CLI_forgetLinkNames(&env->shared_link);
     CLI_freeDiagList(&env->diag);
     if (env->latch != nullptr) CLI_destroyLatch(&env->latch);
     if (CLI_freeHandle(CLI_HANDLE_ENV, env, nullptr, nullptr) != 0) return SQL_ERROR;

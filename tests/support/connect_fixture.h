@@ -140,16 +140,23 @@ protected:
         ASSERT_EQ(CLI_testRunVyrdb("adduser " + alias + " " + user, pwd + "\n"), 0);
     }
     // Statements through a second link; the exit status.
+    // With a user, the password goes to vyrdb through $VYRPASSWORD.
     int execSecondLink(const std::string& alias, const std::string& sql,
-                       std::string* output = nullptr) {
+                       std::string* output = nullptr, const std::string& user = "",
+                       const std::string& password = "") {
         std::string ignored;
-        return CLI_testRunVyrdb("exec " + alias + " \"" + sql + "\"", "",
-                                output != nullptr ? output : &ignored);
+        if (!user.empty()) setenv("VYRPASSWORD", password.c_str(), 1);
+        const int rc = CLI_testRunVyrdb(
+            "exec " + alias + (user.empty() ? "" : " --user " + user) + " \"" + sql + "\"", "",
+            output != nullptr ? output : &ignored);
+        if (!user.empty()) unsetenv("VYRPASSWORD");
+        return rc;
     }
     // Rows of a table as a second link sees them; -1 when the query fails.
-    int rowsSeen(const std::string& alias, const std::string& table) {
+    int rowsSeen(const std::string& alias, const std::string& table, const std::string& user = "",
+                 const std::string& password = "") {
         std::string out;
-        if (execSecondLink(alias, "SELECT * FROM " + table, &out) != 0) return -1;
+        if (execSecondLink(alias, "SELECT * FROM " + table, &out, user, password) != 0) return -1;
         const size_t at = out.find(" record(s) selected.");
         if (at == std::string::npos) return -1;
         size_t start = out.rfind(' ', at - 1);
