@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "srv_decimal.h"
+#include "srv_file_output.h"
 #include "srv_outcome.h"
 
 namespace vyrsrv {
@@ -579,29 +580,8 @@ bool storeColumn(sqlite3_stmt* st, int col, const DeclType& decl, cli_sqlda* da,
         }
         case SQLDA_BLOB_FILE:
         case SQLDA_CLOB_FILE:
-        case SQLDA_DBCLOB_FILE: {
-            uint32_t nlen, opts;
-            std::memcpy(&nlen, data, 4);
-            std::memcpy(&opts, data + 8, 4);
-            if (nlen > 255) return setError(ca, -452, "428A1", std::to_string(index + 1));
-            std::string path(data + 12, nlen);
-            const char* mode = (opts & 32) ? "ab" : "wb";
-            if ((opts & 8) && !(opts & 16) && !(opts & 32)) {
-                FILE* probe = std::fopen(path.c_str(), "rb");
-                if (probe) {
-                    std::fclose(probe);
-                    return setError(ca, -452, "428A1", path);
-                }
-            }
-            FILE* f = std::fopen(path.c_str(), mode);
-            if (!f) return setError(ca, -452, "428A1", path);
-            size_t w = std::fwrite(s.data(), 1, s.size(), f);
-            std::fclose(f);
-            if (w != s.size()) return setError(ca, -452, "428A1", path);
-            uint32_t dl = static_cast<uint32_t>(s.size());
-            std::memcpy(data + 4, &dl, 4);
-            return true;
-        }
+        case SQLDA_DBCLOB_FILE:
+            return writeFileReference(reinterpret_cast<cli_file_ref*>(data), s, ca);
         default:
             return setError(ca, RT_SQLCODE_HOST_VAR_INVALID, "07002", std::to_string(index + 1));
     }
