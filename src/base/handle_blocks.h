@@ -222,6 +222,7 @@ struct cli_dbc {
     uint8_t ignore_qualifier;
     uint8_t graphic_2;
     uint8_t patch_reset_params;
+    uint8_t patch_graphic_default_char;  // Patch1 0x10000: SQL_C_DEFAULT of graphic columns is SQL_C_CHAR
     uint8_t underscore;
     uint8_t cli_section_in_use[200];
     uint8_t statistics_flag;
@@ -376,6 +377,7 @@ struct cli_stmt {
     char fill_chars[2];  // " "
     int16_t deferred_col_count;
     int16_t type_info_type;  // SQLGetTypeInfo's requested type
+    int32_t call_return_value;  // first column of a CALL's output-parameter result set
     cli_async_args* async_args;
     uint32_t result_set_handle;
     cli_latch* stmt_latch;

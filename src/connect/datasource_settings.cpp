@@ -182,6 +182,7 @@ void clearPatchSwitches(cli_dbc* dbc) {
     dbc->patch_call_output_set = 0;
     dbc->patch_blank_period = 0;
     dbc->patch_reset_params = 0;
+    dbc->patch_graphic_default_char = 0;
     dbc->patch_timestamp_as_char = 0;
     dbc->patch_mid_catalog_text = 0;
     dbc->patch_empty_put_as_null = 0;
@@ -468,6 +469,7 @@ void CLI_applyPatchOptions(cli_dbc* dbc, uint32_t patch1, char* patch2) {
         {0x2000, &cli_dbc::patch_call_output_set},
         {0x8000, &cli_dbc::patch_blank_period},
         {0x10000, &cli_dbc::patch_reset_params},
+        {0x10000, &cli_dbc::patch_graphic_default_char},
         {0x20000, &cli_dbc::patch_timestamp_as_char},
         {0x80000, &cli_dbc::patch_mid_catalog_text},
         {0x100000, &cli_dbc::patch_empty_put_as_null},
