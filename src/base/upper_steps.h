@@ -52,6 +52,19 @@ struct cli_upper_steps {
     int16_t (*close_catalog_cursor)(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag);
     // Frees the procedure-catalog fetch context of a statement.
     int16_t (*free_proc_catalog_context)(cli_stmt* stmt, cli_diag_list* diag);
+    // Fetches the next row of a catalog cursor through the catalog fetch of
+    // the connection's server family.
+    int16_t (*fetch_catalog_row)(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag);
+    // Builds the next row of a catalog function's result: the row builder of
+    // the statement's result-source kind.
+    int16_t (*build_catalog_row)(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag);
+
+    // ---- Result sets ----
+    // Binds or unbinds a result column (SQLBindCol's worker).
+    int16_t (*bind_col)(cli_stmt* stmt, int16_t column, int16_t c_type, void* buffer,
+                        SQLLEN buffer_length, SQLLEN* length, cli_diag_list* diag);
+    // Fetches the next row of the statement's result (SQLFetch's worker).
+    int16_t (*fetch_row)(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag);
 };
 
 // The steps as the upper layers have filled them.

@@ -4,7 +4,7 @@
 
 #include "catalog/dialects/catalog_close.h"
 
-#include "base/server_class.h"
+#include "catalog/dialects/catalog_family.h"
 #include "server/statement_ops.h"
 
 int16_t CLI_catalogCloseWs(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) {
@@ -26,12 +26,14 @@ int16_t CLI_catalogCloseMid(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) {
     return CLI_closeSection(stmt, sqlca, diag);
 }
 
-cli_catalog_close_fn CLI_catalogCloseFor(uint32_t c) {
-    if (c == CLI_SC_HOSTSYS || c == CLI_SC_HOSTSYS_V5) return CLI_catalogCloseHostSys;
-    if (c == CLI_SC_MAINFRAME || c == CLI_SC_MAINFRAME_V4) return CLI_catalogCloseMainframe;
-    if (c == CLI_SC_MIDRANGE) return CLI_catalogCloseMidDyn;
-    if (c == CLI_SC_MIDRANGE_V31 || c == CLI_SC_MIDRANGE_V36) return CLI_catalogCloseMid;
-    if (CLI_classInMask(c, CLI_SC_MASK_WS)) return CLI_catalogCloseWs;
-    if (CLI_classInMask(c, CLI_SC_MASK_WSV1)) return CLI_catalogCloseWsV1;
-    return nullptr;
+cli_catalog_close_fn CLI_catalogCloseFor(uint32_t server_class) {
+    switch (CLI_catalogFamilyOf(server_class)) {
+        case cli_catalog_family::workstation: return CLI_catalogCloseWs;
+        case cli_catalog_family::earlier_workstation: return CLI_catalogCloseWsV1;
+        case cli_catalog_family::mainframe: return CLI_catalogCloseMainframe;
+        case cli_catalog_family::host_sys: return CLI_catalogCloseHostSys;
+        case cli_catalog_family::midrange_dynamic: return CLI_catalogCloseMidDyn;
+        case cli_catalog_family::midrange: return CLI_catalogCloseMid;
+        default: return nullptr;
+    }
 }
