@@ -77,6 +77,16 @@ extern "C" {
 
 // ===== end of options =====
 
+// ===== Result sets =====
+// SQLColAttributes: the distinct type of a column (a text).
+#define SQL_COLUMN_DISTINCT_TYPE 1250
+// File options of SQLBindFileToCol and SQLBindFileToParam.
+#define SQL_FILE_READ 2
+#define SQL_FILE_CREATE 8
+#define SQL_FILE_OVERWRITE 16
+#define SQL_FILE_APPEND 32
+// ===== end of result sets =====
+
 // ===== Extension functions =====
 // (section kept by the frame)
 

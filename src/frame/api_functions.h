@@ -33,7 +33,8 @@ inline constexpr cli_api_desc CLI_API_BINDCOL = {.name = "SQLBindCol",
                                                  .trace_number = 19,
                                                  .handle_type = CLI_HANDLE_STMT,
                                                  .release_semaphore = 1,
-                                                 .want_latch = 1};
+                                                 .want_latch = 1,
+                                                 .async_rule = CLI_ASYNC_FRAME};
 inline constexpr cli_api_desc CLI_API_BINDFILETOCOL = {.name = "SQLBindFileToCol",
                                                        .function_id = SQL_API_SQLBINDFILETOCOL,
                                                        .trace_number = 149,
@@ -64,7 +65,7 @@ inline constexpr cli_api_desc CLI_API_COLATTRIBUTES = {.name = "SQLColAttributes
                                                        .handle_type = CLI_HANDLE_STMT,
                                                        .release_semaphore = 1,
                                                        .want_latch = 1,
-                                                       .async_rule = CLI_ASYNC_FRAME};
+                                                       .async_rule = CLI_ASYNC_WORKER};
 inline constexpr cli_api_desc CLI_API_COLUMNPRIVILEGES = {
     .name = "SQLColumnPrivileges",
     .function_id = SQL_API_SQLCOLUMNPRIVILEGES,
@@ -98,7 +99,7 @@ inline constexpr cli_api_desc CLI_API_DESCRIBECOL = {.name = "SQLDescribeCol",
                                                      .handle_type = CLI_HANDLE_STMT,
                                                      .release_semaphore = 1,
                                                      .want_latch = 1,
-                                                     .async_rule = CLI_ASYNC_FRAME};
+                                                     .async_rule = CLI_ASYNC_WORKER};
 inline constexpr cli_api_desc CLI_API_DESCRIBEPARAM = {.name = "SQLDescribeParam",
                                                        .function_id = SQL_API_SQLDESCRIBEPARAM,
                                                        .trace_number = 160,
@@ -156,7 +157,7 @@ inline constexpr cli_api_desc CLI_API_EXTENDEDFETCH = {.name = "SQLExtendedFetch
                                                        .handle_type = CLI_HANDLE_STMT,
                                                        .release_semaphore = 1,
                                                        .want_latch = 1,
-                                                       .async_rule = CLI_ASYNC_FRAME};
+                                                       .async_rule = CLI_ASYNC_WORKER};
 inline constexpr cli_api_desc CLI_API_FETCH = {.name = "SQLFetch",
                                                .function_id = SQL_API_SQLFETCH,
                                                .trace_number = 21,
@@ -209,7 +210,7 @@ inline constexpr cli_api_desc CLI_API_GETDATA = {.name = "SQLGetData",
                                                  .handle_type = CLI_HANDLE_STMT,
                                                  .release_semaphore = 1,
                                                  .want_latch = 1,
-                                                 .async_rule = CLI_ASYNC_FRAME};
+                                                 .async_rule = CLI_ASYNC_WORKER};
 inline constexpr cli_api_desc CLI_API_GETENVATTR = {.name = "SQLGetEnvAttr",
                                                     .function_id = SQL_API_SQLGETENVATTR,
                                                     .trace_number = 156,
@@ -277,7 +278,7 @@ inline constexpr cli_api_desc CLI_API_GETTYPEINFO = {.name = "SQLGetTypeInfo",
                                                      .handle_type = CLI_HANDLE_STMT,
                                                      .release_semaphore = 1,
                                                      .want_latch = 1,
-                                                     .async_rule = CLI_ASYNC_FRAME};
+                                                     .async_rule = CLI_ASYNC_WORKER};
 inline constexpr cli_api_desc CLI_API_MORERESULTS = {.name = "SQLMoreResults",
                                                      .function_id = SQL_API_SQLMORERESULTS,
                                                      .trace_number = 124,
@@ -304,7 +305,7 @@ inline constexpr cli_api_desc CLI_API_NUMRESULTCOLS = {.name = "SQLNumResultCols
                                                        .handle_type = CLI_HANDLE_STMT,
                                                        .release_semaphore = 1,
                                                        .want_latch = 1,
-                                                       .async_rule = CLI_ASYNC_FRAME};
+                                                       .async_rule = CLI_ASYNC_WORKER};
 inline constexpr cli_api_desc CLI_API_PARAMDATA = {.name = "SQLParamData",
                                                    .function_id = SQL_API_SQLPARAMDATA,
                                                    .trace_number = 89,
@@ -359,7 +360,8 @@ inline constexpr cli_api_desc CLI_API_ROWCOUNT = {.name = "SQLRowCount",
                                                   .trace_number = 20,
                                                   .handle_type = CLI_HANDLE_STMT,
                                                   .release_semaphore = 1,
-                                                  .want_latch = 1};
+                                                  .want_latch = 1,
+                                                  .async_rule = CLI_ASYNC_WORKER};
 inline constexpr cli_api_desc CLI_API_SETCOLATTRIBUTES = {
     .name = "SQLSetColAttributes",
     .function_id = SQL_API_SQLSETCOLATTRIBUTES,
@@ -402,7 +404,8 @@ inline constexpr cli_api_desc CLI_API_SETSCROLLOPTIONS = {
     .trace_number = 139,
     .handle_type = CLI_HANDLE_STMT,
     .release_semaphore = 1,
-    .want_latch = 1};
+    .want_latch = 1,
+    .async_rule = CLI_ASYNC_WORKER};
 inline constexpr cli_api_desc CLI_API_SETSTMTOPTION = {.name = "SQLSetStmtOption",
                                                        .function_id = SQL_API_SQLSETSTMTOPTION,
                                                        .trace_number = 91,

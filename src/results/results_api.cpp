@@ -1,6 +1,7 @@
 // Result-set functions: the exported entry points. Each runs through the
-// frame; a function whose worker is not built yet answers with S1000
-// "not available yet" after the frame has validated its handle.
+// frame; the large-object locator functions, whose workers are not built
+// yet, answer with S1000 "not available yet" after the frame has validated
+// their handle.
 
 #include <sql.h>
 #include <sqlext.h>
@@ -9,6 +10,16 @@
 #include "frame/api_frame.h"
 #include "frame/api_functions.h"
 #include "frame/cli_trace_api.h"
+#include "results/column_binding.h"
+#include "results/column_description.h"
+#include "results/fetch.h"
+#include "results/fetch_trace.h"
+#include "results/get_data.h"
+#include "results/row_count.h"
+#include "results/rowset_fetch.h"
+#include "results/scroll_options.h"
+#include "results/set_col_attributes.h"
+#include "results/type_info.h"
 #include "vyrcli.h"
 
 SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT StatementHandle, SQLSMALLINT* ColumnCount) {
@@ -18,7 +29,7 @@ SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT StatementHandle, SQLSMALLINT* Column
             if (!is_exit) CLI_traceEnterSQLNumResultCols(StatementHandle, ColumnCount);
             else CLI_traceLeaveSQLNumResultCols(rc, ColumnCount);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t { return CLI_numResultColsWorker(&call, ColumnCount); });
 }
 
 SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber,
@@ -37,7 +48,10 @@ SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNu
                 CLI_traceLeaveSQLDescribeCol(rc, ColumnName, BufferLength, NameLength, DataType,
                                              ColumnSize, DecimalDigits, Nullable);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_describeColWorker(&call, ColumnNumber, ColumnName, BufferLength, NameLength,
+                                         DataType, ColumnSize, DecimalDigits, Nullable);
+        });
 }
 
 SQLRETURN SQL_API SQLColAttributes(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLUSMALLINT fDescType,
@@ -53,7 +67,10 @@ SQLRETURN SQL_API SQLColAttributes(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLUSMALLI
                 CLI_traceLeaveSQLColAttributes(rc, rgbDesc, cbDescMax, pcbDesc, pfDesc,
                                                CLI_traceColAttrIsString(fDescType));
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_colAttributesWorker(&call, icol, fDescType, rgbDesc, cbDescMax, pcbDesc,
+                                           pfDesc);
+        });
 }
 
 SQLRETURN SQL_API SQLSetColAttributes(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR* szColName,
@@ -67,7 +84,10 @@ SQLRETURN SQL_API SQLSetColAttributes(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR
                                                   cbColDef, ibScale, fNullable);
             else CLI_traceLeaveSQLSetColAttributes(rc);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_setColAttributesWorker(&call, icol, szColName, cbColName, fSqlType, cbColDef,
+                                              ibScale, fNullable);
+        });
 }
 
 SQLRETURN SQL_API SQLBindCol(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber,
@@ -81,7 +101,10 @@ SQLRETURN SQL_API SQLBindCol(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber
                                          BufferLength, StrLen_or_Ind);
             else CLI_traceLeaveSQLBindCol(rc);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_bindColApiWorker(&call, ColumnNumber, TargetType, TargetValue, BufferLength,
+                                        StrLen_or_Ind);
+        });
 }
 
 SQLRETURN SQL_API SQLBindFileToCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR* FileName,
@@ -96,17 +119,30 @@ SQLRETURN SQL_API SQLBindFileToCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR* F
                                                MaxFileNameLength, StringLength, IndicatorValue);
             else CLI_traceLeaveSQLBindFileToCol(rc);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_bindFileToColWorker(
+                call.stmt, icol > INT16_MAX ? int16_t{0} : static_cast<int16_t>(icol), FileName,
+                FileNameLength, FileOptions, MaxFileNameLength, StringLength, IndicatorValue,
+                call.diag);
+        });
 }
 
 SQLRETURN SQL_API SQLFetch(SQLHSTMT StatementHandle) {
+    const cli_stmt* fetched = nullptr;
     return CLI_runApi(
         CLI_API_FETCH, StatementHandle, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
-            if (!is_exit) CLI_traceEnterSQLFetch(StatementHandle);
-            else CLI_traceLeaveSQLFetch(rc);
+            if (!is_exit) {
+                CLI_traceEnterSQLFetch(StatementHandle);
+                return;
+            }
+            CLI_traceLeaveSQLFetch(rc);
+            CLI_traceFetchedColumns(fetched, rc);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            fetched = call.stmt;
+            return CLI_fetchApiWorker(&call);
+        });
 }
 
 SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT hstmt, SQLUSMALLINT fFetchType, SQLLEN irow,
@@ -118,7 +154,9 @@ SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT hstmt, SQLUSMALLINT fFetchType, SQLL
                 CLI_traceEnterSQLExtendedFetch(hstmt, fFetchType, irow, pcrow, rgfRowStatus);
             else CLI_traceLeaveSQLExtendedFetch(rc, pcrow, rgfRowStatus);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_extendedFetchWorker(&call, fFetchType, irow, pcrow, rgfRowStatus);
+        });
 }
 
 SQLRETURN SQL_API SQLGetData(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber,
@@ -132,7 +170,10 @@ SQLRETURN SQL_API SQLGetData(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber
                                          BufferLength, StrLen_or_Ind);
             else CLI_traceLeaveSQLGetData(rc, TargetType, TargetValue, BufferLength, StrLen_or_Ind);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_getDataWorker(&call, ColumnNumber, TargetType, TargetValue, BufferLength,
+                                     StrLen_or_Ind);
+        });
 }
 
 SQLRETURN SQL_API SQLRowCount(SQLHSTMT StatementHandle, SQLLEN* RowCount) {
@@ -142,7 +183,7 @@ SQLRETURN SQL_API SQLRowCount(SQLHSTMT StatementHandle, SQLLEN* RowCount) {
             if (!is_exit) CLI_traceEnterSQLRowCount(StatementHandle, RowCount);
             else CLI_traceLeaveSQLRowCount(rc, RowCount);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t { return CLI_rowCountWorker(&call, RowCount); });
 }
 
 SQLRETURN SQL_API SQLGetLength(SQLHSTMT hstmt, SQLSMALLINT fCType, SQLINTEGER iLocator,
@@ -197,7 +238,7 @@ SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT StatementHandle, SQLSMALLINT DataType)
             if (!is_exit) CLI_traceEnterSQLGetTypeInfo(StatementHandle, DataType);
             else CLI_traceLeaveSQLGetTypeInfo(rc);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t { return CLI_getTypeInfoWorker(&call, DataType); });
 }
 
 SQLRETURN SQL_API SQLSetScrollOptions(SQLHSTMT hstmt, SQLUSMALLINT fConcurrency, SQLLEN crowKeyset,
@@ -209,5 +250,7 @@ SQLRETURN SQL_API SQLSetScrollOptions(SQLHSTMT hstmt, SQLUSMALLINT fConcurrency,
                 CLI_traceEnterSQLSetScrollOptions(hstmt, fConcurrency, crowKeyset, crowRowset);
             else CLI_traceLeaveSQLSetScrollOptions(rc);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_setScrollOptionsWorker(&call, fConcurrency, crowKeyset, crowRowset);
+        });
 }
