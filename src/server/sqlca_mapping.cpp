@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/catalog_section_flags.h"
 #include "base/diagnostics.h"
 #include "base/env_latch.h"
 #include "base/handle_tables.h"
@@ -326,9 +327,9 @@ int16_t CLI_resetConnStatements(cli_dbc* dbc, int16_t lost, SQLCA* sqlca, cli_di
         if (rc != 0) return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceReset, rc));
         resetToUnprepared(stmt, dbc);
     }
-    if (dbc->server_class != CLI_SC_MIDRANGE &&
-        std::strcmp(dbc->catalog_schema, CLI_classSystemSchema(dbc->server_class)) == 0)
-        std::memset(dbc->cli_section_in_use, 0, sizeof dbc->cli_section_in_use);
+    // Every catalog section is closed now; a connection that runs its
+    // catalog queries as text keeps doing so.
+    CLI_clearCatalogSections(dbc);
     return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceReset, 0));
 }
 

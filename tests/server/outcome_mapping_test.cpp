@@ -323,8 +323,10 @@ TEST_F(OutcomeTable, ResetKeepsHoldCursorsWhenWorkWasNotLost) {
         << "workstation server, data statement: result bits go";
     EXPECT_EQ(plain->cursor_open, 0);
     EXPECT_EQ(plain->state, CLI_STATE_UNPREPARED);
-    EXPECT_EQ(dbc->cli_section_in_use[0], 0);
+    EXPECT_EQ(dbc->cli_section_in_use[1], 0) << "the rollback closed every catalog section";
     EXPECT_EQ(dbc->cli_section_in_use[199], 0);
+    EXPECT_EQ(dbc->cli_section_in_use[0], 1)
+        << "a connection that runs its catalog queries as text keeps doing so";
 }
 
 TEST_F(OutcomeTable, IgnoreWarningsSilencesAPlainWarning) {
