@@ -326,6 +326,10 @@ struct cli_stmt {
     uint16_t index_key_count;
     uint8_t empty_result;
     uint8_t second_stage;
+    uint8_t catalog_rows_buffered;  // the catalog call read its rows into tables_rows
+    uint16_t catalog_section;       // static section of the open catalog cursor, 0 = none
+    char* catalog_host_data;        // input host variables of a static catalog OPEN, which an
+                                    // asynchronous request reads after the call has returned
     void* index_keys;
     char* arg_schema;
     char* arg_table;

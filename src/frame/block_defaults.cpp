@@ -142,6 +142,8 @@ void CLI_setStmtAllocDefaults(cli_stmt* stmt, cli_dbc* dbc, uint8_t internal) {
     stmt->index_key_count = 0;
     stmt->empty_result = 0;
     stmt->second_stage = 0;
+    stmt->catalog_rows_buffered = 0;
+    stmt->catalog_section = 0;
     stmt->markers = 0;
     stmt->markers_copy = 0;
     stmt->statistics_row = 0;

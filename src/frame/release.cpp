@@ -127,10 +127,11 @@ int16_t CLI_dropStmtBlock(cli_stmt* stmt, bool keep, cli_diag_list* diag, uint8_
     const bool free_block = !keep;
 
     // Names.
-    char** names[] = {&stmt->arg_schema,     &stmt->arg_table,          &stmt->arg_third,
-                      &stmt->arg_schema2,    &stmt->arg_table2,         &stmt->alias_names[0],
-                      &stmt->alias_names[1], &stmt->alias_names[2],     &stmt->alias_names[3],
-                      &stmt->alias_location, &stmt->graphic_retry_text, &stmt->cursor_name};
+    char** names[] = {&stmt->arg_schema,       &stmt->arg_table,          &stmt->arg_third,
+                      &stmt->arg_schema2,      &stmt->arg_table2,         &stmt->alias_names[0],
+                      &stmt->alias_names[1],   &stmt->alias_names[2],     &stmt->alias_names[3],
+                      &stmt->alias_location,   &stmt->graphic_retry_text, &stmt->cursor_name,
+                      &stmt->catalog_host_data};
     for (char** name : names) out.note(CLI_freeMemory(name, diag));
     // Result areas.
     if (free_block) {
