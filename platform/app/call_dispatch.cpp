@@ -242,14 +242,66 @@ void loseLink(RtBackend* backend, uint32_t link) {
     }
 }
 
-// Coordinated connections (connect type 2) need a sync point manager, which
-// this runtime does not have: a CONNECT that would open a link under them is
-// refused with reason 6 in the first token.
-void openLink(RtBackend* backend, const rt_request& r, const ContextPtr& ctx, SQLCA* out) {
-    if (clientSetting(RT_SETTING_CONNECT_TYPE) == 2) {
-        setOutcome(out, RT_SQLCODE_SYNCPOINT_REFUSED, "25000", "6");
+// Coordinated connections (connect type 2): a context holds several links,
+// one of them current, in one unit of work; SET CONNECTION and RELEASE name
+// a link of the context by its alias, COMMIT and ROLLBACK end the work on
+// every link of the context.
+bool coordinated() { return clientSetting(RT_SETTING_CONNECT_TYPE) == 2; }
+
+// The live links the context opened, the current one last. Caller holds
+// the state lock.
+std::vector<uint32_t> contextLinksLocked(const ContextPtr& ctx) {
+    std::vector<uint32_t> links;
+    for (const auto& entry : state().links)
+        if (entry.second.opened_in == ctx->id && !entry.second.lost &&
+            entry.first != ctx->current_link)
+            links.push_back(entry.first);
+    auto current = state().links.find(ctx->current_link);
+    if (current != state().links.end() && !current->second.lost) links.push_back(current->first);
+    return links;
+}
+
+// The context's link opened under that alias (the latest), or 0.
+uint32_t contextLinkOfLocked(const ContextPtr& ctx, const std::string& alias, bool* lost) {
+    uint32_t found = 0;
+    for (const auto& entry : state().links) {
+        if (entry.second.opened_in != ctx->id || !sameAlias(entry.second.alias, alias)) continue;
+        found = entry.first;
+        if (lost != nullptr) *lost = entry.second.lost;
+    }
+    return found;
+}
+
+// COMMIT or ROLLBACK of a coordinated unit of work: every link of the
+// context, the current one last. The caller sees the first failure, else
+// the current link's outcome. There is no transaction manager: a failure
+// after an earlier link committed leaves that commit in place.
+void endCoordinatedWork(RtBackend* backend, const rt_request& r, const ContextPtr& ctx, bool commit,
+                        SQLCA* out) {
+    std::vector<uint32_t> links;
+    {
+        StateReadLock lock;
+        links = contextLinksLocked(ctx);
+    }
+    if (links.empty()) {
+        setOutcome(out, RT_SQLCODE_NO_CONNECTION, "08003", "no current link");
         return;
     }
+    const SQLCA initial = *out;
+    bool failed = false;
+    for (uint32_t link : links) {
+        rt_request each = r;
+        each.link = link;
+        each.asynchronous = false;
+        SQLCA one = initial;
+        if (commit) backend->commit(each, &one);
+        else backend->rollback(each, &one);
+        if (!failed && (one.sqlcode < 0 || link == links.back())) *out = one;
+        if (one.sqlcode < 0) failed = true;
+    }
+}
+
+void openLink(RtBackend* backend, const rt_request& r, const ContextPtr& ctx, SQLCA* out) {
     const rt_call_list* list = r.list(r.input_list != 0 ? r.input_list : CLI_LIST_INPUT);
     const bool with_user =
         r.section == CLI_RT_CONNECT_EXCLUSIVE_USER || r.section == CLI_RT_CONNECT_SHARE_USER;
@@ -259,11 +311,21 @@ void openLink(RtBackend* backend, const rt_request& r, const ContextPtr& ctx, SQ
         return;
     }
     rt_connect_request c;
+    c.alias = hostVarText(list->vars[0]);
+    if (coordinated()) {
+        // One link per database in a coordinated unit of work: its alias
+        // alone names it to SET CONNECTION and RELEASE.
+        StateReadLock lock;
+        bool lost = false;
+        if (contextLinkOfLocked(ctx, c.alias, &lost) != 0 && !lost) {
+            setOutcome(out, RT_SQLCODE_ALREADY_CONNECTED, "08002", c.alias.c_str());
+            return;
+        }
+    }
     c.context = ctx->id;
     c.function = r.section;
     c.exclusive =
         r.section == CLI_RT_CONNECT_EXCLUSIVE || r.section == CLI_RT_CONNECT_EXCLUSIVE_USER;
-    c.alias = hostVarText(list->vars[0]);
     if (with_user) {
         c.user = hostVarText(list->vars[1]);
         c.password = hostVarBytes(list->vars[2]);
@@ -294,8 +356,9 @@ void closeCurrentLink(RtBackend* backend, const rt_request& r, SQLCA* out) {
     forgetLinkLocked(r.link);
 }
 
-// SET CONNECTION and RELEASE name a link by its alias (host variable 1 of
-// list 2); the latest link opened under that alias is taken.
+// SET CONNECTION and RELEASE name a link of the context by its alias (host
+// variable 1 of list 2); the latest link the context opened under that
+// alias is taken, never one of another context.
 void connectionControl(RtBackend* backend, const rt_request& r, const ContextPtr& ctx, SQLCA* out) {
     if (r.section != CLI_RT_CONN_SET && r.section != CLI_RT_CONN_RELEASE) {
         backend->connection(r, out);
@@ -311,12 +374,7 @@ void connectionControl(RtBackend* backend, const rt_request& r, const ContextPtr
     bool lost = false;
     {
         StateLock lock;
-        for (const auto& entry : state().links) {
-            if (sameAlias(entry.second.alias, alias)) {
-                found = entry.first;
-                lost = entry.second.lost;
-            }
-        }
+        found = contextLinkOfLocked(ctx, alias, &lost);
         if (found != 0 && r.section == CLI_RT_CONN_SET) {
             ctx->current_link = found;
             return;
@@ -355,6 +413,13 @@ void route(RtBackend* backend, rt_request& r, const Operation& op, const Context
                     return;
             }
         case CLI_RT_CONNECTION: connectionControl(backend, r, ctx, out); return;
+        case CLI_RT_COMMIT:
+        case CLI_RT_ROLLBACK:
+            if (coordinated()) {
+                endCoordinatedWork(backend, r, ctx, op.base == CLI_RT_COMMIT, out);
+                return;
+            }
+            break;
         default: break;
     }
     if (!requireLink(status, out)) return;

@@ -1,6 +1,7 @@
 // Client connection settings, kept for the process. A query or update naming
 // an unknown setting, or an update with a value out of range, fails as a
-// whole: nothing is written.
+// whole: nothing is written. Sync point 2 under coordinated connections is
+// refused with the rest kept (see rtSetClientSettings).
 #include <cstdio>
 
 #include "rt_state.h"
@@ -93,6 +94,16 @@ extern "C" int rtSetClientSettings(const rt_client_setting* settings, uint16_t c
     }
     for (uint16_t i = 0; i < count; ++i) {
         g_values[ruleIndex(settings[i].setting)] = settings[i].value;
+    }
+    // Coordinated connections with sync point 2 need a transaction manager,
+    // which this runtime does not have: it keeps them with sync point 1
+    // (each link commits on its own, all of a context together) and says so
+    // with reason 6.
+    if (g_values[ruleIndex(RT_SETTING_CONNECT_TYPE)] == 2 &&
+        g_values[ruleIndex(RT_SETTING_SYNCPOINT)] == 2) {
+        g_values[ruleIndex(RT_SETTING_SYNCPOINT)] = 1;
+        setOutcome(sqlca, RT_SQLCODE_SYNCPOINT_REFUSED, "25000", "6");
+        return RT_SQLCODE_SYNCPOINT_REFUSED;
     }
     return 0;
 }

@@ -42,18 +42,25 @@ extern "C" int rtSetConnectionHandle(uint32_t handle) {
     return 0;
 }
 
+// Under coordinated connections the unit of work spans every link of the
+// context; otherwise it is the current link's.
 extern "C" int rtInUnitOfWork(void) {
     ContextPtr c = effectiveContext();
-    uint32_t link = 0;
+    const bool coordinated = clientSetting(RT_SETTING_CONNECT_TYPE) == 2;
+    std::vector<uint32_t> links;
     {
         StateLock lock;
-        auto it = state().links.find(c->current_link);
-        if (it == state().links.end() || it->second.lost) return 0;
-        link = it->first;
+        for (const auto& entry : state().links) {
+            if (entry.second.lost) continue;
+            if (entry.first == c->current_link || (coordinated && entry.second.opened_in == c->id))
+                links.push_back(entry.first);
+        }
     }
     BackendHold hold;
     if (hold.backend() == nullptr) return 0;
-    return hold.backend()->inUnitOfWork(link) ? 1 : 0;
+    for (uint32_t link : links)
+        if (hold.backend()->inUnitOfWork(link)) return 1;
+    return 0;
 }
 
 extern "C" int rtSetAsyncOutstanding(uint8_t outstanding) {

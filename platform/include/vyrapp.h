@@ -199,7 +199,12 @@ typedef struct rt_client_setting {
 #define RT_SQLCODE_DIR_FILE_ERROR (-1039)      // directory file unreadable (58031)
 #define RT_SQLCODE_CONNECTION_UNKNOWN (-843)   // SET CONNECTION / RELEASE of no link (08003)
 #define RT_SQLCODE_INTERRUPTED (-952)          // request interrupted (57014)
-#define RT_SQLCODE_SYNCPOINT_REFUSED (-30090)  // CONNECT under coordinated connections (25000)
+#define RT_SQLCODE_SYNCPOINT_REFUSED                            \
+    (-30090)  // sync point 2 asked for: no transaction manager \
+              // (25000, reason 6 in the first token)
+#define RT_SQLCODE_ALREADY_CONNECTED                         \
+    (-842)  // coordinated CONNECT to a database the context \
+            // already holds a link to (08002)
 
 // sqlcodes of the server's outcomes that the caller acts on.
 #define RT_SQLCODE_STILL_EXECUTING 16         // an asynchronous request goes on; call again

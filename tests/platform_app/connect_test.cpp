@@ -183,10 +183,13 @@ TEST_F(RuntimeServerTest, SetConnectionAndRelease) {
     EXPECT_EQ(now, first);
 }
 
-// Coordinated connections (connect type 2) have no sync point manager here:
-// the settings are taken as given, and every CONNECT that would open a link
-// is refused with -30090 and reason 6 as its first token, opening nothing.
-TEST_F(RuntimeServerTest, ConnectUnderConnectType2IsRefusedWithReason6) {
+// Coordinated connections (connect type 2): sync point 2 needs a transaction
+// manager, which this runtime does not have, so it is refused with -30090 and
+// reason 6 as the first token, the rest of the settings kept with sync point
+// 1. A context then holds one link per database in one unit of work: SET
+// CONNECTION and RELEASE name its links, COMMIT and ROLLBACK end the work
+// on all of them.
+TEST_F(RuntimeServerTest, CoordinatedConnectionsShareTheUnitOfWorkOfTheirContext) {
     const rt_client_setting coordinated[] = {
         {RT_SETTING_CONNECT_TYPE, 2},
         {RT_SETTING_SYNCPOINT, 2},
@@ -196,25 +199,80 @@ TEST_F(RuntimeServerTest, ConnectUnderConnectType2IsRefusedWithReason6) {
         {RT_SETTING_DEFERRED_PREPARE, 2},
     };
     SQLCA ca;
-    ASSERT_EQ(rtSetClientSettings(coordinated, 6, &ca), 0);
-    EXPECT_EQ(ca.sqlcode, 0);
+    ASSERT_EQ(rtSetClientSettings(coordinated, 6, &ca), RT_SQLCODE_SYNCPOINT_REFUSED);
+    EXPECT_EQ(ca.sqlcode, RT_SQLCODE_SYNCPOINT_REFUSED);
+    EXPECT_EQ(sqlstate(ca), "25000");
+    // the driver reads the text before the first separator as the reason
+    std::string first(ca.sqlerrmc, static_cast<size_t>(ca.sqlerrml));
+    first = first.substr(0, first.find_first_of(std::string("\xff\0", 2)));
+    EXPECT_EQ(std::atoi(first.c_str()), 6);
+    rt_client_setting now[] = {{RT_SETTING_CONNECT_TYPE, 0}, {RT_SETTING_SYNCPOINT, 0}};
+    ASSERT_EQ(rtQueryClientSettings(now, 2, &ca), 0);
+    EXPECT_EQ(now[0].value, 2);
+    EXPECT_EQ(now[1].value, 1);
 
-    for (uint16_t function : {uint16_t(4), uint16_t(1)}) {
-        SQLCA refused;
-        EXPECT_EQ(connect(function, "SAMPLE", "", "", &refused), -30090) << function;
-        EXPECT_EQ(refused.sqlcode, -30090);
-        EXPECT_EQ(std::string(refused.sqlstate, 5), "25000");
-        // the driver reads the text before the first separator as the reason
-        std::string first(refused.sqlerrmc, static_cast<size_t>(refused.sqlerrml));
-        first = first.substr(0, first.find_first_of(std::string("\xff\0", 2)));
-        EXPECT_EQ(std::atoi(first.c_str()), 6) << function;
-        // no link: the context has none and work on it answers "no current link"
-        EXPECT_EQ(call(cs, 21, 0), RT_SQLCODE_NO_CONNECTION);
-    }
+    auto control = [&](uint16_t function, const char* alias) {
+        char a[19] = {};
+        std::strncpy(a, alias, sizeof a - 1);
+        rt_host_var var{460, 19, a, nullptr};
+        SQLCA out;
+        rtStartCall(&ws.id, &ws.info, &out);
+        rtAllocHostVars(CLI_LIST_INPUT, 1, function == CLI_RT_CONN_SET ? 11 : 12, 0);
+        rtSetHostVars(CLI_LIST_INPUT, 0, 1, &var, 0);
+        int rc = rtCall(CLI_RT_CONNECTION, function, CLI_LIST_INPUT, 0, 0);
+        rtStopCall(0);
+        return rc;
+    };
+    uint32_t context = 0;
+    ASSERT_EQ(rtBeginContext(&context, 0, 0, &ca), 0);
+    createDatabase("OTHERDB", "");
+    connectBound();
+    ASSERT_EQ(exec("CREATE TABLE T (ID INTEGER)"), 0);
+    ASSERT_EQ(connect(4, "OTHERDB"), 0);
+    ASSERT_EQ(bind(cs), 0);
+    ASSERT_EQ(exec("CREATE TABLE U (ID INTEGER)"), 0);
+    ASSERT_EQ(commit(), 0);
+    // one link per database: a second CONNECT to it is refused
+    EXPECT_EQ(connect(4, "SAMPLE", "", "", &ca), RT_SQLCODE_ALREADY_CONNECTED);
+    EXPECT_EQ(sqlstate(ca), "08002");
 
-    // back to connect type 1, the same CONNECT opens its link
-    const rt_client_setting single[] = {{RT_SETTING_CONNECT_TYPE, 1}};
-    ASSERT_EQ(rtSetClientSettings(single, 1, &ca), 0);
-    ASSERT_EQ(connect(4, "SAMPLE"), 0);
-    EXPECT_EQ(call(cs, 21, 0), 0);
+    // work on both links, then one ROLLBACK ends it on both
+    ASSERT_EQ(control(CLI_RT_CONN_SET, "SAMPLE"), 0);
+    ASSERT_EQ(exec("INSERT INTO T VALUES (1)"), 0);
+    ASSERT_EQ(control(CLI_RT_CONN_SET, "OTHERDB"), 0);
+    EXPECT_EQ(rtInUnitOfWork(), 1);  // the work of the other link counts
+    ASSERT_EQ(exec("INSERT INTO U VALUES (1)"), 0);
+    ASSERT_EQ(rollback(), 0);
+    EXPECT_EQ(rtInUnitOfWork(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM U"), "0");
+    ASSERT_EQ(control(CLI_RT_CONN_SET, "SAMPLE"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM T"), "0");
+
+    // and one COMMIT on either link keeps the work of both
+    ASSERT_EQ(exec("INSERT INTO T VALUES (2)"), 0);
+    ASSERT_EQ(control(CLI_RT_CONN_SET, "OTHERDB"), 0);
+    ASSERT_EQ(exec("INSERT INTO U VALUES (2)"), 0);
+    ASSERT_EQ(control(CLI_RT_CONN_SET, "SAMPLE"), 0);
+    ASSERT_EQ(commit(), 0);
+    ASSERT_EQ(rollback(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM T"), "1");
+    ASSERT_EQ(control(CLI_RT_CONN_SET, "OTHERDB"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM U"), "1");
+
+    // another context sees none of these links
+    uint32_t other = 0;
+    ASSERT_EQ(rtDetachContext(context, 0, &ca), 0);
+    ASSERT_EQ(rtBeginContext(&other, 0, 0, &ca), 0);
+    EXPECT_EQ(control(CLI_RT_CONN_SET, "SAMPLE"), RT_SQLCODE_CONNECTION_UNKNOWN);
+    EXPECT_EQ(control(CLI_RT_CONN_RELEASE, "OTHERDB"), RT_SQLCODE_CONNECTION_UNKNOWN);
+    ASSERT_EQ(rtDetachContext(other, 0, &ca), 0);
+    ASSERT_EQ(rtAttachContext(context, 0, &ca), 0);
+
+    // RELEASE closes one link; the other goes on
+    ASSERT_EQ(control(CLI_RT_CONN_RELEASE, "SAMPLE"), 0);
+    EXPECT_EQ(control(CLI_RT_CONN_SET, "SAMPLE"), RT_SQLCODE_CONNECTION_UNKNOWN);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM U"), "1");
+    ASSERT_EQ(control(CLI_RT_CONN_RELEASE, "OTHERDB"), 0);
+    EXPECT_EQ(commit(), RT_SQLCODE_NO_CONNECTION);
+    rtDetachContext(context, 0, &ca);
 }

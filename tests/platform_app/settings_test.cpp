@@ -17,13 +17,14 @@ TEST_F(RuntimeTest, ClientSettingsRoundTrip) {
     EXPECT_EQ(saved[0].value, 1);  // connect type 1
     EXPECT_EQ(saved[5].value, 2);  // deferred prepare off
 
-    // The settings a connect of type 2 writes, then those of type 1.
+    // The settings a connect of type 2 with sync point 1 writes, then those
+    // of type 1.
     SQLCA sqlca;
-    rt_client_setting type2[] = {{1, 2}, {4, 2}, {2, 2}, {3, 1}, {5, 5}, {6, 3}};
+    rt_client_setting type2[] = {{1, 2}, {4, 1}, {2, 2}, {3, 1}, {5, 5}, {6, 3}};
     ASSERT_EQ(rtSetClientSettings(type2, 6, &sqlca), 0);
     std::vector<rt_client_setting> now = querySix();
     EXPECT_EQ(now[0].value, 2);
-    EXPECT_EQ(now[1].value, 2);
+    EXPECT_EQ(now[1].value, 1);
     EXPECT_EQ(now[2].value, 2);
     EXPECT_EQ(now[3].value, 1);
     EXPECT_EQ(now[4].value, 5);
