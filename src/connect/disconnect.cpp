@@ -26,11 +26,12 @@ bool anyStatementWaitingForData(cli_dbc* dbc) {
 
 // The open unit of work: committed under autocommit, else it must be the
 // application's own work (which the disconnect leaves to the server).
+// A refused sync point does not spare the check: no transaction manager of
+// this system would end the work that the disconnect left open.
 int16_t endOpenWork(cli_dbc* dbc, cli_diag_list* diag) {
     cli_env* env = dbc->env;
     const bool coordinated = env != nullptr && CLI_envLoad(env->connect_type) == 2;
-    if (dbc->state != CLI_DBC_CONNECTED || (env != nullptr && CLI_envLoad(env->syncpoint_refused)))
-        return 0;
+    if (dbc->state != CLI_DBC_CONNECTED) return 0;
     const bool own_work = dbc->uow_open && dbc->connect_form != CLI_CONNECT_FORM_CURRENT;
     const bool coordinated_work = coordinated && CLI_envLoad(env->uow_open);
     if (!own_work && !coordinated_work) return 0;
@@ -102,8 +103,9 @@ int16_t CLI_disconnectApiWorker(cli_api_call* call) {
         CLI_recordDriverError(CLI_ERR_DISCONNECT, diag);
         info = true;
     } else {
-        const bool shared = dbc->connect_form == CLI_CONNECT_FORM_CURRENT ||
-                            (env != nullptr && CLI_envLoad(env->syncpoint_refused));
+        // A link is released after a refused sync point too: nothing else
+        // would end it, and it would hold its database for the context.
+        const bool shared = dbc->connect_form == CLI_CONNECT_FORM_CURRENT;
         const bool others_share = CLI_linkSharedByOthers(dbc);
         if (!shared && !others_share && !keepsLink(env)) {
             const int16_t rc = CLI_closeServerConnection(dbc, &dbc->sqlca, diag);

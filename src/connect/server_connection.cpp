@@ -34,11 +34,6 @@ constexpr uint32_t LINK_STATES = CLI_DBC_CONNECTED | CLI_DBC_LOST | CLI_DBC_KEPT
 
 size_t textLength(const char* s) { return s == nullptr ? 0 : std::strlen(s); }
 
-// The name the CONNECT names: the database alias when one is set.
-const char* connectName(const cli_dbc* dbc) {
-    return !CLI_isEmpty(dbc->db_alias) ? dbc->db_alias : dbc->data_source;
-}
-
 int16_t mapConnectOutcome(cli_dbc* dbc, SQLCA* sqlca, int16_t context, cli_diag_list* diag) {
     return CLI_mapSqlcode(sqlca, context, 0, dbc->ignore_warnings, dbc->warning_list,
                           dbc->warning_count, diag);
@@ -124,7 +119,8 @@ void startLinkOpening(cli_env* env, cli_dbc* dbc) {
 }  // namespace
 
 bool CLI_connectSharesLink(const cli_dbc* dbc) {
-    return CLI_chooseConnectForm(dbc, connectName(dbc), nullptr) == CLI_CONNECT_FORM_CURRENT;
+    return CLI_chooseConnectForm(dbc, CLI_connectionAlias(dbc), nullptr) ==
+           CLI_CONNECT_FORM_CURRENT;
 }
 
 bool CLI_linkSharedByOthers(const cli_dbc* dbc) {
@@ -145,7 +141,7 @@ void CLI_endLinkOpening(cli_dbc* dbc) {
 int16_t CLI_openServerConnection(cli_dbc* dbc) {
     CLI_traceEntry(CLI_TRC_FRAME, TRC_OPEN);
     cli_env* env = dbc->env;
-    const char* name = connectName(dbc);
+    const char* name = CLI_connectionAlias(dbc);
     int16_t stored_form = 0;
     int16_t form = 0;
     {
@@ -257,8 +253,9 @@ int16_t CLI_closeServerConnection(cli_dbc* dbc, SQLCA* sqlca, cli_diag_list* dia
                 return traced(TRC_CLOSE, -1);
         }
     } else {
-        const int32_t code =
-            CLI_esqlReleaseConnection(dbc->data_source != nullptr ? dbc->data_source : "", sqlca);
+        const int32_t code = CLI_esqlReleaseConnection(CLI_connectionAlias(dbc), sqlca);
+        uint32_t mine = dbc->handle;
+        cli_current_connection.compare_exchange_strong(mine, 0);
         if (code < 0 && mapConnectOutcome(dbc, sqlca, CLI_CTX_DISCONNECT, diag) < 0)
             return traced(TRC_CLOSE, -1);
     }

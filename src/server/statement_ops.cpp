@@ -475,8 +475,7 @@ int16_t CLI_setCurrentConnection(cli_dbc* dbc, cli_diag_list* diag) {
         cli_current_connection = dbc->handle;
         return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceSetCurrent, 0));
     }
-    int32_t code =
-        CLI_esqlSetConnection(dbc->data_source != nullptr ? dbc->data_source : "", &dbc->sqlca);
+    int32_t code = CLI_esqlSetConnection(CLI_connectionAlias(dbc), &dbc->sqlca);
     if (code == 0) {
         cli_current_connection = dbc->handle;
         return static_cast<int16_t>(CLI_traceExit(CLI_TRC_FRAME, kTraceSetCurrent, 0));

@@ -5,6 +5,7 @@
 
 #include "base/diagnostics.h"
 #include "base/stmt_kinds.h"
+#include "base/string_rules.h"
 #include "base/svc_trace.h"
 #include "base/type_codes.h"
 #include "base/upper_steps.h"
@@ -249,6 +250,11 @@ int16_t CLI_setOptimizationLevel(cli_dbc* dbc, int32_t level, SQLCA* sqlca, cli_
         return static_cast<int16_t>(CLI_traceExit(CLI_TRC_WORKER, kTraceOptimization,
                                                   warnStatic(dbc, sqlca, CLI_CTX_ANY, diag)));
     }
+}
+
+const char* CLI_connectionAlias(const cli_dbc* dbc) {
+    if (!CLI_isEmpty(dbc->db_alias)) return dbc->db_alias;
+    return dbc->data_source != nullptr ? dbc->data_source : "";
 }
 
 int32_t CLI_esqlSetConnection(const char* alias, SQLCA* sqlca) {

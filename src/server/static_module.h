@@ -29,6 +29,10 @@ int16_t CLI_setOptimizationLevel(cli_dbc* dbc, int32_t level, SQLCA* sqlca, cli_
 // one is refused with -843 and nothing sent). The sqlcode; no mapping.
 int32_t CLI_esqlSetConnection(const char* alias, SQLCA* sqlca);
 int32_t CLI_esqlReleaseConnection(const char* alias, SQLCA* sqlca);
+// The name the connection's CONNECT named, which SET CONNECTION and RELEASE
+// name again: the database alias when one is set, else the data-source
+// name ("" for none).
+const char* CLI_connectionAlias(const cli_dbc* dbc);
 
 // The SET CURRENT FUNCTION PATH statement for a path setting: a
 // comma-separated list whose unquoted names are upper-cased and written as
