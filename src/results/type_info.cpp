@@ -1,6 +1,7 @@
 #include "results/type_info.h"
 
 #include "base/diagnostics.h"
+#include "base/env_latch.h"
 #include "base/server_class.h"
 #include "base/stmt_kinds.h"
 #include "base/string_rules.h"
@@ -161,8 +162,8 @@ int16_t CLI_getTypeInfoWorker(cli_api_call* call, SQLSMALLINT sql_type) {
     dbc->uow_open = 1;
     dbc->driver_query_open = 1;
     if (dbc->env != nullptr) {
-        dbc->env->uow_open = 1;
-        if (dbc->env->connect_type == 2) CLI_setConnTransactionFlag(1, call->diag);
+        CLI_envStore(dbc->env->uow_open, 1);
+        if (CLI_envLoad(dbc->env->connect_type) == 2) CLI_setConnTransactionFlag(1, call->diag);
     }
     clearTexts();
     return SQL_SUCCESS;
