@@ -1,7 +1,7 @@
 // Shared set-up of the catalog tests against the local server: the
 // connection tests' instance with a database CATDB holding the table
-// CAT_OBJECTS and the test family's package TCATFAM1, and one connection
-// made through the exported API.
+// CAT_OBJECTS and the test family's package TCATFAM1, one connection made
+// through the exported API and two statements on it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -59,6 +59,8 @@ protected:
                   0);
         hdbc = newConnection();
         ASSERT_NE(hdbc, nullptr);
+        h1 = newStmt();
+        h2 = newStmt();
         rtTestClearCallLog();
     }
 
@@ -79,4 +81,7 @@ protected:
     cli_dbc* dbc() { return CLI_testDbcOf(hdbc); }
 
     SQLHDBC hdbc = SQL_NULL_HDBC;
+    // Two statements of the connection.
+    SQLHSTMT h1 = SQL_NULL_HSTMT;
+    SQLHSTMT h2 = SQL_NULL_HSTMT;
 };

@@ -65,8 +65,6 @@ protected:
     void SetUp() override {
         CatalogServerTest::SetUp();
         if (HasFatalFailure()) return;
-        h1 = newStmt();
-        h2 = newStmt();
         s1 = stmtOf(h1);
         s2 = stmtOf(h2);
     }
@@ -89,7 +87,6 @@ protected:
     int16_t close(cli_stmt* stmt) {
         return CLI_catalogModuleClose(&test_family, stmt, &stmt->sqlca, &stmt->diag);
     }
-    SQLHSTMT h1 = SQL_NULL_HSTMT, h2 = SQL_NULL_HSTMT;
     cli_stmt* s1 = nullptr;
     cli_stmt* s2 = nullptr;
 };
@@ -257,6 +254,36 @@ TEST_F(ModuleFrame, AfterAnAutomaticBindTheOpenRunsOnceMore) {
     rtTestInjectSqlcode(CLI_RT_OPEN, 1, -204, "42704");
     EXPECT_EQ(open(s1, "U1"), SQL_ERROR);
     EXPECT_EQ(CLI_testCountCalls(CLI_RT_OPEN), 1);
+}
+
+TEST_F(ModuleFrame, SecondStageSectionsAreTrackedToo) {
+    ASSERT_EQ(open(s1, nullptr, nullptr, TEST_QUERY_TWO_STAGES), SQL_SUCCESS) << statesOf(h1);
+    EXPECT_EQ(rows(s1),
+              (std::vector<std::string>{"ADMIN T1 T", "ADMIN V1 V", "U1 T2 T", "U1 T2 T"}));
+    EXPECT_EQ(dbc()->cli_section_in_use[1], 1) << "the second stage's section is open";
+    EXPECT_EQ(dbc()->cli_section_in_use[2], 1);
+    // Meanwhile the query of section 1 runs as text on another statement.
+    open(s2, "U1");
+    EXPECT_EQ(s2->static_section, 0);
+    EXPECT_EQ(close(s1), SQL_SUCCESS) << statesOf(h1);
+    EXPECT_EQ(CLI_testCountCalls(CLI_RT_CLOSE, 1), 1);
+    EXPECT_EQ(CLI_testCountCalls(CLI_RT_CLOSE, 2), 1);
+    EXPECT_EQ(dbc()->cli_section_in_use[1], 0);
+    EXPECT_EQ(dbc()->cli_section_in_use[2], 0);
+
+    // With section 1 open on another statement the second stage is not
+    // opened a second time.
+    rtTestClearCallLog();
+    test_family_busy_stages = 0;
+    ASSERT_EQ(open(s2, "U1"), SQL_SUCCESS);
+    ASSERT_EQ(s2->catalog_section, 1);
+    ASSERT_EQ(open(s1, nullptr, nullptr, TEST_QUERY_TWO_STAGES), SQL_SUCCESS);
+    EXPECT_EQ(rows(s1), (std::vector<std::string>{"ADMIN T1 T", "ADMIN V1 V", "U1 T2 T"}));
+    EXPECT_EQ(test_family_busy_stages, 1);
+    EXPECT_EQ(CLI_testCountCalls(CLI_RT_OPEN, 1), 1);
+    EXPECT_EQ(close(s1), SQL_SUCCESS);
+    EXPECT_EQ(dbc()->cli_section_in_use[1], 1) << "still open on the other statement";
+    EXPECT_EQ(close(s2), SQL_SUCCESS);
 }
 
 TEST(CatalogTemplates, AnSqldaFromATemplate) {

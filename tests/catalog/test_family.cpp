@@ -2,8 +2,13 @@
 
 #include "test_family.h"
 
+#include <cstring>
+
+#include "base/type_codes.h"
 #include "base/upper_steps.h"
 #include "catalog/dialects/catalog_text.h"
+#include "server/runtime_calls.h"
+#include "server/sqlca_mapping.h"
 
 namespace {
 
@@ -29,6 +34,11 @@ constexpr cli_template_column kObjects[] = {
 };
 
 int16_t plan(cli_catalog_open* op, cli_diag_list*) {
+    if (op->query_id == TEST_QUERY_TWO_STAGES) {
+        op->result_template = &test_objects_template;
+        op->section = 2;
+        return 0;
+    }
     op->result_template = op->query_id == TEST_QUERY_OBJECTS ? &test_objects_template : nullptr;
     const cli_pattern_kind schema = op->kinds[CLI_CATALOG_SCHEMA];
     const cli_pattern_kind table = op->kinds[CLI_CATALOG_TABLE];
@@ -68,7 +78,49 @@ int16_t runText(cli_stmt* stmt, const cli_catalog_open* op, SQLCA* sqlca, cli_di
     return rc;
 }
 
+// The second stage of query 3: once the first stage has run out, the
+// objects of U1 from section 1.
+bool fetchStep(cli_catalog_fetch* fetch, uint8_t where, SQLCA* sqlca, cli_diag_list* diag) {
+    cli_stmt* stmt = fetch->stmt;
+    if (stmt->cli_catalog_query_id != TEST_QUERY_TWO_STAGES || where != CLI_FETCH_AFTER_CHECK ||
+        fetch->result != SQL_NO_DATA_FOUND || stmt->second_stage)
+        return false;
+    char schema[9] = "U1";
+    rt_host_var input = CLI_hostVar(CLI_SQLDA_CSTRING, sizeof schema, schema);
+    if (!CLI_openCatalogSection(&test_family, stmt, 1, 1, &input, 1, sqlca)) {
+        ++test_family_busy_stages;
+        return false;
+    }
+    int16_t rc = CLI_checkModuleResult(stmt, sqlca, diag);
+    if (rc != 0 && rc != SQL_SUCCESS_WITH_INFO) {
+        fetch->result = rc;
+        return true;
+    }
+    stmt->second_stage = 1;
+    stmt->catalog_section = 1;
+    SQLCA local{};
+    CLI_catalogRuntimeCall(&test_family_package, CLI_RT_FETCH, 1, 0, nullptr, 0, 0, nullptr, 0,
+                           stmt->output_sqlda, &local);
+    std::memcpy(sqlca, &local, sizeof local);
+    fetch->result =
+        sqlca->sqlcode == 100 ? SQL_NO_DATA_FOUND : CLI_checkModuleResult(stmt, sqlca, diag);
+    return true;
+}
+
+int closeSections(const cli_stmt* stmt, uint16_t* sections, int capacity) {
+    if (stmt->cli_catalog_query_id == TEST_QUERY_TWO_STAGES && stmt->second_stage &&
+        capacity >= 2) {
+        sections[0] = 1;
+        sections[1] = 2;
+        return 2;
+    }
+    sections[0] = stmt->catalog_section;
+    return 1;
+}
+
 }  // namespace
+
+int test_family_busy_stages = 0;
 
 const cli_package_block test_family_package = makePackage();
 const cli_module_result_template test_objects_template = {3, kObjects};
@@ -84,8 +136,8 @@ const cli_catalog_family test_family = {
     .plan = plan,
     .before_path = nullptr,
     .run_text = runText,
-    .fetch_step = nullptr,
-    .close_sections = nullptr,
+    .fetch_step = fetchStep,
+    .close_sections = closeSections,
 };
 
 int16_t testFamilyOpen(cli_stmt* stmt, const char* schema, const char* table, const char* third,

@@ -1,7 +1,7 @@
-// The catalog tests' own small family: one query (id 1, the objects of the
-// table CAT_OBJECTS by owner and name) on the static sections of package
-// TCATFAM1 (test_family.bnd) or as generated text, through the shared module
-// frame. Installed in place of the workstation family for a test's length.
+// The catalog tests' own small family: the objects of the table
+// CAT_OBJECTS by owner and name (query 1) on the static sections of package
+// TCATFAM1 (test_family.bnd) or as generated text, and a query of two
+// stages (3), through the shared module frame. Installed in place of the workstation family for a test's length.
 #pragma once
 
 #include "catalog/dialects/catalog_families.h"
@@ -10,6 +10,12 @@
 constexpr int16_t TEST_QUERY_OBJECTS = 1;
 // A query id the family has no text for.
 constexpr int16_t TEST_QUERY_UNKNOWN = 2;
+// Every object (section 2), then as a second stage the objects of U1
+// (section 1). Static only.
+constexpr int16_t TEST_QUERY_TWO_STAGES = 3;
+
+// Second stages that found their section open on another statement.
+extern int test_family_busy_stages;
 
 extern const cli_package_block test_family_package;
 extern const cli_catalog_family test_family;

@@ -6,7 +6,7 @@
 
 #include "base/diagnostics.h"
 #include "base/server_class.h"
-#include "catalog/dialects/catalog_text.h"
+#include "frame/api_frame.h"
 #include "server/statement_ops.h"
 
 cli_catalog_module cli_catalog_modules[CLI_FAMILY_COUNT] = {
@@ -36,11 +36,10 @@ int16_t CLI_catalogFetch(cli_stmt* stmt, SQLCA* sqlca, cli_diag_list* diag) {
     if (module != nullptr && module->fetch != nullptr) return module->fetch(stmt, sqlca, diag);
     // A cursor of generated text fetches as an ordinary cursor.
     if (!stmt->static_section) return CLI_sectionFetch(stmt, sqlca, diag);
-    char message[160];
-    std::snprintf(message, sizeof message,
-                  "Catalog rows of the %s server family are not available yet.",
+    char what[160];
+    std::snprintf(what, sizeof what, "The catalog fetch of the %s server family",
                   module != nullptr ? module->name : "connection's");
-    CLI_recordCatalogError(CLI_ERR_GENERAL, message, diag);
+    CLI_recordNotYetAvailable(what, diag);
     return -1;
 }
 

@@ -151,6 +151,7 @@ run_outcome openOnce(const cli_catalog_family* family, cli_stmt* stmt, const cha
                      op.result_template != nullptr && CLI_catalogSectionFree(dbc, op.section);
     stmt->static_section = 0;
     stmt->catalog_section = 0;
+    stmt->second_stage = 0;
     if (family->before_path != nullptr) {
         rc = family->before_path(&op, diag);
         if (rc != 0) return {rc, false};
@@ -333,6 +334,20 @@ int32_t CLI_catalogRuntimeCall(const cli_package_block* package, uint16_t call_t
     if (sqlda != nullptr) rtUseSqlda(CLI_LIST_SQLDA, sqlda, 0);
     return CLI_finishRuntimeCall(call_type, section, input_count > 0 ? CLI_LIST_INPUT : 0,
                                  output_count > 0 ? CLI_LIST_OUTPUT : 0, local, nullptr);
+}
+
+bool CLI_openCatalogSection(const cli_catalog_family* family, cli_stmt* stmt, uint16_t section,
+                            uint16_t statement, rt_host_var* inputs, uint16_t input_count,
+                            SQLCA* sqlca) {
+    if (!CLI_catalogSectionFree(stmt->dbc, section)) return false;
+    SQLCA local;
+    std::memset(&local, 0, sizeof local);
+    CLI_catalogRuntimeCall(family->package, CLI_RT_OPEN, section, statement, inputs, input_count, 0,
+                           nullptr, 0, nullptr, &local);
+    fixWarning(&local);
+    std::memcpy(sqlca, &local, sizeof local);
+    CLI_markCatalogSection(stmt->dbc, section);
+    return true;
 }
 
 int16_t CLI_catalogModuleOpen(const cli_catalog_family* family, cli_stmt* stmt, const char* schema,

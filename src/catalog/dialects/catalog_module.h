@@ -108,6 +108,18 @@ int16_t CLI_catalogModuleFetch(const cli_catalog_family* family, cli_stmt* stmt,
 int16_t CLI_catalogModuleClose(const cli_catalog_family* family, cli_stmt* stmt, SQLCA* sqlca,
                                cli_diag_list* diag);
 
+// A second-stage OPEN (call type 26, whatever SQL_ASYNC_ENABLE says) of
+// another section of the statement's query, with its input host variables
+// (which the call takes before it returns). False, with nothing sent, when
+// the section is open on another statement or the connection runs its
+// catalog queries as text: the family then takes its text path for the
+// stage. True otherwise, with the outcome in `sqlca`; the section stays
+// marked open until the statement's close closes it (list it in the
+// family's close_sections).
+bool CLI_openCatalogSection(const cli_catalog_family* family, cli_stmt* stmt, uint16_t section,
+                            uint16_t statement, rt_host_var* inputs, uint16_t input_count,
+                            SQLCA* sqlca);
+
 // One runtime call on a section of a catalog package: input host variables
 // in list 2 and output variables in list 3 (each with its statement
 // number), the SQLDA as list 1 when given. The outcome is in `local`; the
