@@ -1,15 +1,42 @@
-// Catalog functions: the exported entry points. Each runs through the
-// frame; a function whose worker is not built yet answers with S1000
-// "not available yet" after the frame has validated its handle.
+// Catalog functions: the exported entry points. Each runs through the API
+// frame and then the catalog query frame with its arguments.
 
 #include <sql.h>
 #include <sqlext.h>
 
-#include "base/diagnostics.h"
+#include "base/stmt_kinds.h"
+#include "catalog/catalog_frame.h"
 #include "frame/api_frame.h"
 #include "frame/api_functions.h"
 #include "frame/cli_trace_api.h"
 #include "vyrcli.h"
+
+namespace {
+
+const char* text(const SQLCHAR* s) { return reinterpret_cast<const char*>(s); }
+
+// Qualifier, schema and name of one table.
+void setTable(cli_catalog_args& a, int first, const SQLCHAR* qualifier, SQLSMALLINT ql,
+              const SQLCHAR* schema, SQLSMALLINT sl, const SQLCHAR* name, SQLSMALLINT nl) {
+    a.names[first] = text(qualifier);
+    a.lengths[first] = ql;
+    a.names[first + 1] = text(schema);
+    a.lengths[first + 1] = sl;
+    a.names[first + 2] = text(name);
+    a.lengths[first + 2] = nl;
+}
+
+cli_catalog_args tableArgs(const SQLCHAR* qualifier, SQLSMALLINT ql, const SQLCHAR* schema,
+                           SQLSMALLINT sl, const SQLCHAR* name, SQLSMALLINT nl,
+                           const SQLCHAR* column = nullptr, SQLSMALLINT cl = 0) {
+    cli_catalog_args a{};
+    setTable(a, 0, qualifier, ql, schema, sl, name, nl);
+    a.column = text(column);
+    a.column_length = cl;
+    return a;
+}
+
+}  // namespace
 
 SQLRETURN SQL_API SQLTables(SQLHSTMT StatementHandle, SQLCHAR* CatalogName, SQLSMALLINT NameLength1,
                             SQLCHAR* SchemaName, SQLSMALLINT NameLength2, SQLCHAR* TableName,
@@ -23,7 +50,11 @@ SQLRETURN SQL_API SQLTables(SQLHSTMT StatementHandle, SQLCHAR* CatalogName, SQLS
                                         NameLength4);
             else CLI_traceLeaveReturnOnly("SQLTables", rc);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_catalogCallFrame(&call, CLI_RESULT_TABLES,
+                                        tableArgs(CatalogName, NameLength1, SchemaName, NameLength2,
+                                                  TableName, NameLength3, TableType, NameLength4));
+        });
 }
 
 SQLRETURN SQL_API SQLColumns(SQLHSTMT StatementHandle, SQLCHAR* CatalogName,
@@ -39,7 +70,11 @@ SQLRETURN SQL_API SQLColumns(SQLHSTMT StatementHandle, SQLCHAR* CatalogName,
                                          NameLength4);
             else CLI_traceLeaveReturnOnly("SQLColumns", rc);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_catalogCallFrame(&call, CLI_RESULT_COLUMNS,
+                                        tableArgs(CatalogName, NameLength1, SchemaName, NameLength2,
+                                                  TableName, NameLength3, ColumnName, NameLength4));
+        });
 }
 
 SQLRETURN SQL_API SQLStatistics(SQLHSTMT StatementHandle, SQLCHAR* CatalogName,
@@ -55,7 +90,13 @@ SQLRETURN SQL_API SQLStatistics(SQLHSTMT StatementHandle, SQLCHAR* CatalogName,
                                             NameLength2, TableName, NameLength3, Unique, Reserved);
             else CLI_traceLeaveReturnOnly("SQLStatistics", rc);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            cli_catalog_args a = tableArgs(CatalogName, NameLength1, SchemaName, NameLength2,
+                                           TableName, NameLength3);
+            a.unique = Unique;
+            a.accuracy = Reserved;
+            return CLI_catalogCallFrame(&call, CLI_RESULT_STATISTICS, a);
+        });
 }
 
 SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT StatementHandle, SQLUSMALLINT IdentifierType,
@@ -72,7 +113,14 @@ SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT StatementHandle, SQLUSMALLINT Ident
                                                 NameLength3, Scope, Nullable);
             else CLI_traceLeaveReturnOnly("SQLSpecialColumns", rc);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            cli_catalog_args a = tableArgs(CatalogName, NameLength1, SchemaName, NameLength2,
+                                           TableName, NameLength3);
+            a.col_type = IdentifierType;
+            a.scope = Scope;
+            a.nullable = Nullable;
+            return CLI_catalogCallFrame(&call, CLI_RESULT_SPECIAL_COLUMNS, a);
+        });
 }
 
 SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT hstmt, SQLCHAR* szCatalogName, SQLSMALLINT cbCatalogName,
@@ -86,7 +134,11 @@ SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT hstmt, SQLCHAR* szCatalogName, SQLSMAL
                                              cbSchemaName, szTableName, cbTableName);
             else CLI_traceLeaveReturnOnly("SQLPrimaryKeys", rc);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_catalogCallFrame(&call, CLI_RESULT_PRIMARY_KEYS,
+                                        tableArgs(szCatalogName, cbCatalogName, szSchemaName,
+                                                  cbSchemaName, szTableName, cbTableName));
+        });
 }
 
 SQLRETURN SQL_API SQLForeignKeys(SQLHSTMT hstmt, SQLCHAR* szPkCatalogName,
@@ -106,7 +158,13 @@ SQLRETURN SQL_API SQLForeignKeys(SQLHSTMT hstmt, SQLCHAR* szPkCatalogName,
                     cbFkSchemaName, szFkTableName, cbFkTableName);
             else CLI_traceLeaveReturnOnly("SQLForeignKeys", rc);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            cli_catalog_args a = tableArgs(szPkCatalogName, cbPkCatalogName, szPkSchemaName,
+                                           cbPkSchemaName, szPkTableName, cbPkTableName);
+            setTable(a, 3, szFkCatalogName, cbFkCatalogName, szFkSchemaName, cbFkSchemaName,
+                     szFkTableName, cbFkTableName);
+            return CLI_catalogCallFrame(&call, CLI_RESULT_FOREIGN_KEYS, a);
+        });
 }
 
 SQLRETURN SQL_API SQLTablePrivileges(SQLHSTMT hstmt, SQLCHAR* szCatalogName,
@@ -121,7 +179,11 @@ SQLRETURN SQL_API SQLTablePrivileges(SQLHSTMT hstmt, SQLCHAR* szCatalogName,
                                                  cbSchemaName, szTableName, cbTableName);
             else CLI_traceLeaveReturnOnly("SQLTablePrivileges", rc);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_catalogCallFrame(&call, CLI_RESULT_TABLE_PRIVILEGES,
+                                        tableArgs(szCatalogName, cbCatalogName, szSchemaName,
+                                                  cbSchemaName, szTableName, cbTableName));
+        });
 }
 
 SQLRETURN SQL_API SQLColumnPrivileges(SQLHSTMT hstmt, SQLCHAR* szCatalogName,
@@ -138,7 +200,12 @@ SQLRETURN SQL_API SQLColumnPrivileges(SQLHSTMT hstmt, SQLCHAR* szCatalogName,
                                                   szColumnName, cbColumnName);
             else CLI_traceLeaveReturnOnly("SQLColumnPrivileges", rc);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_catalogCallFrame(
+                &call, CLI_RESULT_COLUMN_PRIVILEGES,
+                tableArgs(szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szTableName,
+                          cbTableName, szColumnName, cbColumnName));
+        });
 }
 
 SQLRETURN SQL_API SQLProcedures(SQLHSTMT hstmt, SQLCHAR* szCatalogName, SQLSMALLINT cbCatalogName,
@@ -152,7 +219,11 @@ SQLRETURN SQL_API SQLProcedures(SQLHSTMT hstmt, SQLCHAR* szCatalogName, SQLSMALL
                                             cbSchemaName, szProcName, cbProcName);
             else CLI_traceLeaveReturnOnly("SQLProcedures", rc);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_catalogCallFrame(&call, CLI_RESULT_PROCEDURES,
+                                        tableArgs(szCatalogName, cbCatalogName, szSchemaName,
+                                                  cbSchemaName, szProcName, cbProcName));
+        });
 }
 
 SQLRETURN SQL_API SQLProcedureColumns(SQLHSTMT hstmt, SQLCHAR* szCatalogName,
@@ -169,5 +240,10 @@ SQLRETURN SQL_API SQLProcedureColumns(SQLHSTMT hstmt, SQLCHAR* szCatalogName,
                                                   szColumnName, cbColumnName);
             else CLI_traceLeaveReturnOnly("SQLProcedureColumns", rc);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_catalogCallFrame(
+                &call, CLI_RESULT_PROCEDURE_COLUMNS,
+                tableArgs(szCatalogName, cbCatalogName, szSchemaName, cbSchemaName, szProcName,
+                          cbProcName, szColumnName, cbColumnName));
+        });
 }

@@ -1,7 +1,7 @@
 // The steps of the catalogs that lower layers run (base/upper_steps.h).
 
 #include "base/upper_steps.h"
-#include "catalog/catalog_row_builders.h"
+#include "catalog/catalog_frame.h"
 #include "catalog/dialects/catalog_families.h"
 #include "catalog/proc_catalog_context.h"
 
@@ -12,7 +12,7 @@ namespace {
     steps.close_catalog_cursor = CLI_catalogClose;
     steps.free_proc_catalog_context = CLI_freeProcCatalogContext;
     steps.fetch_catalog_row = CLI_catalogFetch;
-    steps.build_catalog_row = CLI_fetchCatalogResultRow;
+    steps.build_catalog_row = CLI_buildCatalogRow;
 }
 
 }  // namespace

@@ -73,14 +73,14 @@ inline constexpr cli_api_desc CLI_API_COLUMNPRIVILEGES = {
     .handle_type = CLI_HANDLE_STMT,
     .release_semaphore = 1,
     .want_latch = 1,
-    .async_rule = CLI_ASYNC_FRAME};
+    .async_rule = CLI_ASYNC_WORKER};
 inline constexpr cli_api_desc CLI_API_COLUMNS = {.name = "SQLColumns",
                                                  .function_id = SQL_API_SQLCOLUMNS,
                                                  .trace_number = 95,
                                                  .handle_type = CLI_HANDLE_STMT,
                                                  .release_semaphore = 1,
                                                  .want_latch = 1,
-                                                 .async_rule = CLI_ASYNC_FRAME};
+                                                 .async_rule = CLI_ASYNC_WORKER};
 inline constexpr cli_api_desc CLI_API_CONNECT = {.name = "SQLConnect",
                                                  .function_id = SQL_API_SQLCONNECT,
                                                  .trace_number = 7,
@@ -171,7 +171,7 @@ inline constexpr cli_api_desc CLI_API_FOREIGNKEYS = {.name = "SQLForeignKeys",
                                                      .handle_type = CLI_HANDLE_STMT,
                                                      .release_semaphore = 1,
                                                      .want_latch = 1,
-                                                     .async_rule = CLI_ASYNC_FRAME};
+                                                     .async_rule = CLI_ASYNC_WORKER};
 inline constexpr cli_api_desc CLI_API_FREECONNECT = {.name = "SQLFreeConnect",
                                                      .function_id = SQL_API_SQLFREECONNECT,
                                                      .trace_number = 5,
@@ -332,7 +332,7 @@ inline constexpr cli_api_desc CLI_API_PRIMARYKEYS = {.name = "SQLPrimaryKeys",
                                                      .handle_type = CLI_HANDLE_STMT,
                                                      .release_semaphore = 1,
                                                      .want_latch = 1,
-                                                     .async_rule = CLI_ASYNC_FRAME};
+                                                     .async_rule = CLI_ASYNC_WORKER};
 inline constexpr cli_api_desc CLI_API_PROCEDURECOLUMNS = {
     .name = "SQLProcedureColumns",
     .function_id = SQL_API_SQLPROCEDURECOLUMNS,
@@ -340,14 +340,14 @@ inline constexpr cli_api_desc CLI_API_PROCEDURECOLUMNS = {
     .handle_type = CLI_HANDLE_STMT,
     .release_semaphore = 1,
     .want_latch = 1,
-    .async_rule = CLI_ASYNC_FRAME};
+    .async_rule = CLI_ASYNC_WORKER};
 inline constexpr cli_api_desc CLI_API_PROCEDURES = {.name = "SQLProcedures",
                                                     .function_id = SQL_API_SQLPROCEDURES,
                                                     .trace_number = 142,
                                                     .handle_type = CLI_HANDLE_STMT,
                                                     .release_semaphore = 1,
                                                     .want_latch = 1,
-                                                    .async_rule = CLI_ASYNC_FRAME};
+                                                    .async_rule = CLI_ASYNC_WORKER};
 inline constexpr cli_api_desc CLI_API_PUTDATA = {.name = "SQLPutData",
                                                  .function_id = SQL_API_SQLPUTDATA,
                                                  .trace_number = 90,
@@ -418,28 +418,28 @@ inline constexpr cli_api_desc CLI_API_SPECIALCOLUMNS = {.name = "SQLSpecialColum
                                                         .handle_type = CLI_HANDLE_STMT,
                                                         .release_semaphore = 1,
                                                         .want_latch = 1,
-                                                        .async_rule = CLI_ASYNC_FRAME};
+                                                        .async_rule = CLI_ASYNC_WORKER};
 inline constexpr cli_api_desc CLI_API_STATISTICS = {.name = "SQLStatistics",
                                                     .function_id = SQL_API_SQLSTATISTICS,
                                                     .trace_number = 97,
                                                     .handle_type = CLI_HANDLE_STMT,
                                                     .release_semaphore = 1,
                                                     .want_latch = 1,
-                                                    .async_rule = CLI_ASYNC_FRAME};
+                                                    .async_rule = CLI_ASYNC_WORKER};
 inline constexpr cli_api_desc CLI_API_TABLEPRIVILEGES = {.name = "SQLTablePrivileges",
                                                          .function_id = SQL_API_SQLTABLEPRIVILEGES,
                                                          .trace_number = 132,
                                                          .handle_type = CLI_HANDLE_STMT,
                                                          .release_semaphore = 1,
                                                          .want_latch = 1,
-                                                         .async_rule = CLI_ASYNC_FRAME};
+                                                         .async_rule = CLI_ASYNC_WORKER};
 inline constexpr cli_api_desc CLI_API_TABLES = {.name = "SQLTables",
                                                 .function_id = SQL_API_SQLTABLES,
                                                 .trace_number = 96,
                                                 .handle_type = CLI_HANDLE_STMT,
                                                 .release_semaphore = 1,
                                                 .want_latch = 1,
-                                                .async_rule = CLI_ASYNC_FRAME};
+                                                .async_rule = CLI_ASYNC_WORKER};
 inline constexpr cli_api_desc CLI_API_TRANSACT_ENV = {.name = "SQLTransact",
                                                       .function_id = SQL_API_SQLTRANSACT,
                                                       .trace_number = 31,
