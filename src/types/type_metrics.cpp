@@ -186,6 +186,9 @@ uint32_t CLI_getColumnCTypeSize(const cli_stmt* stmt, uint16_t sql_type_word, in
     }
     if (c_type == SQL_C_BINARY && isDecimalType(sql_type))
         return CLI_packedDecimalSize(CLI_decimalPrecision(static_cast<int32_t>(length)));
+    // A number reaches a binary buffer in its default C form, which for
+    // SQL_REAL is a double, not the 4 bytes of its transfer length.
+    if (c_type == SQL_C_BINARY && sql_type == SQL_REAL) return sizeof(double);
     return transferLength(sql_type, length);
 }
 

@@ -2,6 +2,10 @@
 // in both directions, with guard bytes after every target.
 #include "types/conversion_matrix.h"
 
+#include <cstring>
+
+#include "types/type_metrics.h"
+
 #include "base/type_codes.h"
 #include "conversion_fixture.h"
 
@@ -157,6 +161,45 @@ TEST_F(ConversionMatrix, NumbersIntoBinaryBuffersTakeTheirDefaultForm) {
     EXPECT_EQ(states(), "22003");
     EXPECT_TRUE(two.untouchedFrom(0));
     EXPECT_TRUE(two.guardIntact());
+}
+
+TEST_F(ConversionMatrix, ABinaryBufferOfTheReportedSizeHoldsTheNumber) {
+    // What SQLGetData reports as the value's size in SQL_C_BINARY is what the
+    // dispatcher writes there.
+    struct number_case {
+        int16_t sql_type;
+        uint32_t column_length;
+        double value;
+    };
+    const number_case cases[] = {
+        {SQL_SMALLINT, 2, -7}, {SQL_INTEGER, 4, 70000}, {SQL_REAL, 4, 2.5},
+        {SQL_FLOAT, 8, 1e100}, {SQL_DOUBLE, 8, -0.25},
+    };
+    for (const number_case& c : cases) {
+        SCOPED_TRACE(c.sql_type);
+        clearStates();
+        uint8_t server[8] = {};
+        if (c.sql_type == SQL_SMALLINT) {
+            const int16_t v = static_cast<int16_t>(c.value);
+            std::memcpy(server, &v, sizeof v);
+        } else if (c.sql_type == SQL_INTEGER) {
+            const int32_t v = static_cast<int32_t>(c.value);
+            std::memcpy(server, &v, sizeof v);
+        } else {
+            std::memcpy(server, &c.value, sizeof c.value);
+        }
+        const uint32_t size = CLI_getColumnCTypeSize(nullptr, static_cast<uint16_t>(c.sql_type),
+                                                     SQL_C_BINARY, c.column_length);
+        GuardedBuffer target(size);
+        SQLLEN length = 0;
+        cli_conv_args a = toC(SQL_C_BINARY, c.sql_type, target, &length, server,
+                              static_cast<int32_t>(c.column_length), &list_);
+        EXPECT_EQ(CLI_convertData(nullptr, TO_C, &a), 0);
+        EXPECT_EQ(states(), "");
+        EXPECT_EQ(length, static_cast<SQLLEN>(size));
+        EXPECT_EQ(target.text(size), std::string(reinterpret_cast<char*>(server), size));
+        EXPECT_TRUE(target.guardIntact());
+    }
 }
 
 TEST_F(ConversionMatrix, UnsignedTargetsRefuseNegativeValues) {
