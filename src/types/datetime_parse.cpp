@@ -88,17 +88,16 @@ int16_t readTimestamp(const char* text, int32_t length, TIMESTAMP_STRUCT* out) {
     const bool fraction = length > 19 && text[19] == '.' && (length == 20 || text[20] != ' ');
     // Without a fraction only blanks (or a lone point) may follow the time.
     if (length > 19 && !fraction && text[19] != ' ' && text[19] != '.') return CLI_ERR_BAD_TIME;
+    // Up to six fraction digits, then blanks only: a shorter fraction may be
+    // padded, as a CHAR column pads it.
     uint32_t micro = 0;
     int32_t scale = 100000;
-    for (int32_t i = 20; i < length; ++i) {
-        if (i < 26 && fraction) {
-            if (!isDigit(text[i])) return CLI_ERR_BAD_TIME;
-            micro += static_cast<uint32_t>(text[i] - '0') * static_cast<uint32_t>(scale);
-            scale /= 10;
-        } else if (text[i] != ' ') {
-            return CLI_ERR_BAD_TIME;
-        }
+    int32_t i = 20;
+    for (; fraction && i < length && i < 26 && isDigit(text[i]); ++i) {
+        micro += static_cast<uint32_t>(text[i] - '0') * static_cast<uint32_t>(scale);
+        scale /= 10;
     }
+    if (!blanksFrom(text, i, length)) return CLI_ERR_BAD_TIME;
     if (time.hour == 24 && micro != 0) return CLI_ERR_BAD_TIME;
     out->year = date.year;
     out->month = date.month;
