@@ -45,10 +45,16 @@ int16_t copyGraphicData(char* target, SQLLEN target_length, SQLLEN* out_length, 
     return cut_by_max_length ? 0 : CLI_conversionWarning(CLI_ERR_TRUNCATED, diag);
 }
 
+// `character_source`: an SQL_C_CHAR value, which one NUL ends; an
+// SQL_C_DBCHAR value ends with a double-byte NUL.
 int16_t copyGraphicValue(int16_t sql_type, char* target, SQLLEN target_chars,
                          uint32_t* out_length_word, const char* source, const SQLLEN* source_length,
-                         cli_diag_list* diag) {
-    const SQLLEN n = CLI_dbcsLenNts(source, source_length != nullptr ? *source_length : SQL_NTS);
+                         bool character_source, cli_diag_list* diag) {
+    const SQLLEN given = source_length != nullptr ? *source_length : SQL_NTS;
+    // Measured by pairs, a NUL-terminated character value with a single-byte
+    // character at its end would lose that byte without a word.
+    const SQLLEN n =
+        character_source ? CLI_strLenNts(source, given) : CLI_dbcsLenNts(source, given);
     if (n < 0 || target_chars < 0 || n > UINT32_MAX || target_chars > INT64_MAX / 2)
         return CLI_conversionError(CLI_ERR_LENGTH, diag);
     // Half a double-byte character is no character.
@@ -81,7 +87,7 @@ int16_t CLI_copyGraphicValue(int16_t sql_type, char* target, SQLLEN target_chars
     CLI_traceEntry(CLI_TRC_FRAME, TRC_COPY_GRAPHIC_VALUE);
     return CLI_conversionExit(CLI_TRC_FRAME, TRC_COPY_GRAPHIC_VALUE,
                               copyGraphicValue(sql_type, target, target_chars, out_length_word,
-                                               source, source_length, diag));
+                                               source, source_length, true, diag));
 }
 
 int16_t CLI_copyGraphicValue2(int16_t sql_type, char* target, SQLLEN target_chars,
@@ -91,5 +97,5 @@ int16_t CLI_copyGraphicValue2(int16_t sql_type, char* target, SQLLEN target_char
     CLI_traceEntry(CLI_TRC_FRAME, TRC_COPY_GRAPHIC_VALUE2);
     return CLI_conversionExit(CLI_TRC_FRAME, TRC_COPY_GRAPHIC_VALUE2,
                               copyGraphicValue(sql_type, target, target_chars, out_length_word,
-                                               source, source_length, diag));
+                                               source, source_length, false, diag));
 }

@@ -22,8 +22,10 @@ int16_t CLI_copyGraphicData(char* target, SQLLEN target_length, SQLLEN* out_leng
 
 // An application's SQL_C_CHAR (first) or SQL_C_DBCHAR (second) value into a
 // graphic or SQL_DBCLOB parameter variable of `target_chars` characters: a
-// longer value is 22001, an odd byte count 22005. *out_length_word := the
-// length in characters, in bytes for SQL_DBCLOB.
+// longer value is 22001, an odd byte count 22005. An SQL_NTS or missing
+// length cell means one NUL ends an SQL_C_CHAR value, two zero bytes an
+// SQL_C_DBCHAR one. *out_length_word := the length in characters, in bytes
+// for SQL_DBCLOB.
 int16_t CLI_copyGraphicValue(int16_t sql_type, char* target, SQLLEN target_chars,
                              uint32_t* out_length_word, const char* source,
                              const SQLLEN* source_length, uint8_t wchartype, cli_diag_list* diag);

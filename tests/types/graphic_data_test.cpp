@@ -98,4 +98,32 @@ TEST_F(GraphicData, ApplicationValuesFitTheirVariableInCharacters) {
     }
 }
 
+TEST_F(GraphicData, HalfACharacterIsRefusedHoweverTheValueIsEnded) {
+    // Two double-byte characters and a single-byte one.
+    const char mixed[] = "\x82\xA0\x82\xA2X";
+    const SQLLEN counted = 5;
+    for (const SQLLEN* cell : {&counted, static_cast<const SQLLEN*>(nullptr)}) {
+        clearStates();
+        GuardedBuffer target(10);
+        uint32_t length_word = 99;
+        EXPECT_EQ(CLI_copyGraphicValue(SQL_VARGRAPHIC, target.chars(), 5, &length_word, mixed, cell,
+                                       0, &list_),
+                  -1);
+        EXPECT_EQ(states(), "22005");
+        EXPECT_EQ(length_word, 99u);
+        EXPECT_TRUE(target.untouchedFrom(0));
+    }
+    // A double-byte value ends with two zero bytes.
+    clearStates();
+    GuardedBuffer target(10);
+    uint32_t length_word = 0;
+    const char two[] = "\x82\xA0\x82\xA2\0\0";
+    EXPECT_EQ(CLI_copyGraphicValue2(SQL_VARGRAPHIC, target.chars(), 5, &length_word, two, nullptr,
+                                    0, &list_),
+              0);
+    EXPECT_EQ(length_word, 2u);
+    EXPECT_EQ(target.text(4), std::string(two, 4));
+    EXPECT_TRUE(target.untouchedFrom(4));
+}
+
 }  // namespace
