@@ -87,12 +87,9 @@ int16_t charToNumber(int16_t type, void* target, SQLLEN* out_size, const char* t
     if (validate != 0) {
         size_t rest = begin + used;
         while (rest < end && isBlank(text[rest])) ++rest;
-        if (rest != end) {
-            return CLI_conversionExit(
-                CLI_TRC_FRAME, TRC_CHAR_TO_NUMBER,
-                CLI_conversionError(
-                    form->c_type == SQL_C_BIT ? CLI_ERR_OUT_OF_RANGE : CLI_ERR_ASSIGNMENT, diag));
-        }
+        if (rest != end)
+            return CLI_conversionError(
+                form->c_type == SQL_C_BIT ? CLI_ERR_OUT_OF_RANGE : CLI_ERR_ASSIGNMENT, diag);
     }
 
     if (form->kind == cli_form_kind::FLOATING) {
