@@ -12,7 +12,11 @@
 //   3 timestamp text parsed, formatted and parsed again: the same fields;
 //   4 bytes to hexadecimal text and back: the same bytes;
 //   5 the data as a fetched value of every SQL type into every C type
-//     through the dispatcher, with an application buffer of the size byte.
+//     through the dispatcher, with an application buffer of the size byte;
+//   6 the data as an application value of every C type into a parameter
+//     variable of every SQL type through the dispatcher, the variable of
+//     the size byte (a decimal's of 16 bytes): the length the converter
+//     gives never exceeds the variable.
 // Every target is a heap block of exactly its length, so a write past it is
 // caught.
 // fuzz-link: vyrcli_obj vyrrt
@@ -330,11 +334,90 @@ void everyPair(const uint8_t* data, size_t size, size_t buffer_size) {
     }
 }
 
+// Bytes of a value of a fixed C type; 0 for the C types of counted values.
+size_t fixedCSize(int16_t c_type) {
+    switch (c_type) {
+        case SQL_C_TIMESTAMP: return 16;
+        case SQL_C_DATE:
+        case SQL_C_TIME: return 6;
+        case SQL_C_DOUBLE: return 8;
+        case SQL_C_SHORT:
+        case SQL_C_USHORT: return 2;
+        case SQL_C_BIT:
+        case SQL_C_TINYINT:
+        case SQL_C_UTINYINT: return 1;
+        case SQL_C_CHAR:
+        case SQL_C_BINARY:
+        case SQL_C_DBCHAR: return 0;
+        default: return 4;
+    }
+}
+
+void everyParameterPair(const uint8_t* data, size_t size, size_t buffer_size) {
+    static const int16_t SQL_TYPES[] = {
+        SQL_CHAR,      SQL_VARCHAR, SQL_LONGVARCHAR, SQL_DECIMAL,     SQL_NUMERIC,   SQL_SMALLINT,
+        SQL_INTEGER,   SQL_REAL,    SQL_FLOAT,       SQL_DOUBLE,      SQL_DATE,      SQL_TIME,
+        SQL_TIMESTAMP, SQL_GRAPHIC, SQL_VARGRAPHIC,  SQL_BINARY,      SQL_VARBINARY, SQL_BLOB,
+        SQL_CLOB,      SQL_DBCLOB,  SQL_BIT,         SQL_BLOB_LOCATOR};
+    static const int16_t C_TYPES[] = {
+        SQL_C_CHAR, SQL_C_LONG,      SQL_C_SHORT,    SQL_C_FLOAT,       SQL_C_DOUBLE, SQL_C_BINARY,
+        SQL_C_BIT,  SQL_C_TINYINT,   SQL_C_UTINYINT, SQL_C_ULONG,       SQL_C_USHORT, SQL_C_DATE,
+        SQL_C_TIME, SQL_C_TIMESTAMP, SQL_C_DBCHAR,   SQL_C_BLOB_LOCATOR};
+    const SQLLEN counted = static_cast<SQLLEN>(size);
+    const bool nts = size > 0 && (data[0] & 1) != 0;
+    for (int16_t c_type : C_TYPES) {
+        // A fixed value is read from the data's first bytes; a counted value
+        // is the data, NUL-terminated (two zero bytes) when asked.
+        const size_t fixed = fixedCSize(c_type);
+        block value(fixed != 0 ? fixed : size + 2);
+        std::memset(value.bytes.get(), 0, value.size);
+        std::memcpy(value.bytes.get(), data, fixed != 0 && fixed < size ? fixed : size);
+        for (int16_t sql_type : SQL_TYPES) {
+            uint8_t converts = 0;
+            if (CLI_checkConversion(CLI_CONV_TO_SQL, c_type, sql_type, &converts, nullptr) != 0)
+                continue;
+            const bool decimal = sql_type == SQL_DECIMAL || sql_type == SQL_NUMERIC;
+            const bool graphic =
+                sql_type == SQL_GRAPHIC || sql_type == SQL_VARGRAPHIC || sql_type == SQL_DBCLOB;
+            size_t variable_size = buffer_size;
+            if (decimal) variable_size = CLI_DECIMAL_PACKED_MAX;
+            else if (graphic) variable_size = 2 * buffer_size;
+            else if (sql_type == SQL_SMALLINT) variable_size = 2;
+            else if (sql_type == SQL_INTEGER || sql_type == SQL_BLOB_LOCATOR) variable_size = 4;
+            else if (sql_type == SQL_REAL || sql_type == SQL_FLOAT || sql_type == SQL_DOUBLE)
+                variable_size = 8;
+            block variable(variable_size > 0 ? variable_size : 1);
+            uint32_t length_out = 0xFFFFFFFFu;
+            cli_conv_args a{};
+            a.c_type = c_type;
+            a.sql_type = sql_type;
+            a.app_buffer = value.bytes.get();
+            a.app_length = static_cast<SQLLEN>(buffer_size);
+            a.scale = static_cast<int16_t>(size > 1 ? data[1] % 8 : 6);
+            const SQLLEN nts_cell = SQL_NTS;
+            a.app_length_cell = const_cast<SQLLEN*>(nts ? &nts_cell : &counted);
+            a.server_data = variable.bytes.get();
+            a.server_length =
+                decimal ? CLI_packDecimalLength(static_cast<uint8_t>(size > 2 ? data[2] % 32 : 5),
+                                                static_cast<uint8_t>(size > 3 ? data[3] % 32 : 0))
+                        : static_cast<int32_t>(graphic ? buffer_size : variable_size);
+            a.server_length_out = &length_out;
+            a.bit_data = 1;
+            a.output_nts = 1;
+            a.lob_start = 1;
+            const int16_t rc = CLI_convertData(nullptr, CLI_CONV_TO_SQL, &a);
+            if (rc < 0 || length_out == 0xFFFFFFFFu || decimal) continue;
+            const size_t units = graphic && sql_type != SQL_DBCLOB ? 2 : 1;
+            check(length_out * units <= variable_size, "a parameter's length exceeds its variable");
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
-    const uint8_t family = data[0] % 6;
+    const uint8_t family = data[0] % 7;
     const size_t buffer_size = data[1] % 64;
     const uint8_t* rest = data + 2;
     const size_t n = size - 2;
@@ -345,7 +428,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 2: decimalRoundTrip(text); break;
         case 3: timestampRoundTrip(text, buffer_size); break;
         case 4: hexRoundTrip(rest, n, buffer_size); break;
-        default: everyPair(rest, n, buffer_size); break;
+        case 5: everyPair(rest, n, buffer_size); break;
+        default: everyParameterPair(rest, n, buffer_size); break;
     }
     return 0;
 }
