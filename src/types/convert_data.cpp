@@ -13,31 +13,16 @@
 #include "types/locator_data.h"
 #include "types/numeric_conversions.h"
 #include "types/numeric_forms.h"
+#include "types/type_families.h"
 #include "types/type_maps.h"
 
 namespace {
 
 constexpr uint32_t TRC_CONVERT_DATA = 54;
 
-bool isBinaryFamily(int16_t t) {
-    return t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY || t == SQL_BLOB;
-}
-bool isCharFamily(int16_t t) {
-    return t == SQL_CHAR || t == SQL_VARCHAR || t == SQL_LONGVARCHAR || t == SQL_CLOB;
-}
-bool isGraphicFamily(int16_t t) {
-    return t == SQL_GRAPHIC || t == SQL_VARGRAPHIC || t == SQL_LONGVARGRAPHIC || t == SQL_DBCLOB;
-}
 bool isNumericSqlType(int16_t t) {
     return t == SQL_BIT || t == SQL_TINYINT || t == SQL_SMALLINT || t == SQL_INTEGER ||
            t == SQL_REAL || t == SQL_FLOAT || t == SQL_DOUBLE;
-}
-bool isDecimalType(int16_t t) { return t == SQL_NUMERIC || t == SQL_DECIMAL; }
-bool isLocatorSqlType(int16_t t) {
-    return t == SQL_BLOB_LOCATOR || t == SQL_CLOB_LOCATOR || t == SQL_DBCLOB_LOCATOR;
-}
-bool isLocatorCType(int16_t t) {
-    return t == SQL_C_BLOB_LOCATOR || t == SQL_C_CLOB_LOCATOR || t == SQL_C_DBCLOB_LOCATOR;
 }
 bool isNumericCType(int16_t t) { return CLI_numericForm(t) != nullptr; }
 
@@ -176,7 +161,7 @@ int16_t convertToC(cli_stmt* stmt, cli_conv_args& a, const stmt_settings& s) {
     if (a.bit_data == 0) a.sql_type = characterTypeOfBinary(a.sql_type);
     const int16_t t = a.sql_type;
     const int16_t c = a.c_type;
-    if (isBinaryFamily(t)) {
+    if (CLI_isBinarySqlType(t)) {
         if (c == SQL_C_BINARY) return copyOut(a, 0);
         if (c == SQL_C_CHAR)
             return CLI_binaryToHex(static_cast<char*>(a.app_buffer), a.app_length,
@@ -184,7 +169,7 @@ int16_t convertToC(cli_stmt* stmt, cli_conv_args& a, const stmt_settings& s) {
                                    a.server_length, a.output_nts, a.diag);
         return 0;
     }
-    if (isGraphicFamily(t)) {
+    if (CLI_isGraphicSqlType(t)) {
         if (c != SQL_C_CHAR && c != SQL_C_DBCHAR) return 0;
         return CLI_copyGraphicData(static_cast<char*>(a.app_buffer), a.app_length,
                                    a.app_length_cell, static_cast<const char*>(a.server_data),
@@ -199,12 +184,12 @@ int16_t convertToC(cli_stmt* stmt, cli_conv_args& a, const stmt_settings& s) {
                                      a.diag);
         return 0;
     }
-    if (isCharFamily(t)) return textToC(a, s);
-    if (isDecimalType(t)) return decimalToC(a, s);
+    if (CLI_isCharacterSqlType(t)) return textToC(a, s);
+    if (CLI_isDecimalSqlType(t)) return decimalToC(a, s);
     if (t == SQL_DATE || t == SQL_TIME || t == SQL_TIMESTAMP)
         return datetimeToC(a, static_cast<const char*>(a.server_data));
-    if (isLocatorSqlType(t)) {
-        if (isLocatorCType(c))
+    if (CLI_isLocatorSqlType(t)) {
+        if (CLI_isLocatorCType(c))
             return CLI_numericToNumeric(SQL_C_LONG, SQL_INTEGER, a.app_buffer, a.app_length_cell,
                                         a.server_data, CLI_CONV_TO_C, a.diag);
         uint32_t locator = 0;
@@ -229,7 +214,7 @@ int16_t numberToSql(cli_stmt* stmt, const cli_conv_args& a) {
             *a.server_length_out = static_cast<uint32_t>(length);
         return rc;
     }
-    if (isDecimalType(t))
+    if (CLI_isDecimalSqlType(t))
         return CLI_numericToDecimal(stmt, a.c_type, static_cast<uint8_t*>(a.server_data),
                                     static_cast<int16_t>(a.server_length), a.server_length_out,
                                     a.app_buffer, a.diag);
@@ -240,19 +225,19 @@ int16_t textToSql(cli_stmt* stmt, const cli_conv_args& a, const stmt_settings& s
     const int16_t t = a.sql_type;
     const char* text = static_cast<const char*>(a.app_buffer);
     char* data = static_cast<char*>(a.server_data);
-    if (isBinaryFamily(t))
+    if (CLI_isBinarySqlType(t))
         return CLI_hexToBinary(reinterpret_cast<uint8_t*>(data), a.server_length,
                                a.server_length_out, text, a.app_length_cell, a.diag);
-    if (isGraphicFamily(t))
+    if (CLI_isGraphicSqlType(t))
         return CLI_copyGraphicValue(t, data, a.server_length, a.server_length_out, text,
                                     a.app_length_cell, s.wchartype, a.diag);
     if (isNumericSqlType(t))
         return CLI_convertCharToNumber(t, data, nullptr, text, a.app_length_cell, CLI_CONV_TO_SQL,
                                        1, a.codepage_map, s.decimal_point, a.diag);
-    if (isCharFamily(t))
+    if (CLI_isCharacterSqlType(t))
         return CLI_copyCharValue(data, a.server_length, a.server_length_out, text,
                                  a.app_length_cell, a.diag);
-    if (isDecimalType(t))
+    if (CLI_isDecimalSqlType(t))
         return CLI_charToDecimal(stmt, reinterpret_cast<uint8_t*>(data),
                                  static_cast<int16_t>(a.server_length), a.server_length_out, text,
                                  a.app_length_cell, s.decimal_point, a.diag);
@@ -269,7 +254,7 @@ int16_t convertToSql(cli_stmt* stmt, const cli_conv_args& a, const stmt_settings
     const int32_t room = a.server_length;
     if (isNumericCType(c)) return numberToSql(stmt, a);
     if (c == SQL_C_BINARY) {
-        if (isBinaryFamily(t) || t == SQL_CHAR || t == SQL_VARCHAR || t == SQL_LONGVARCHAR)
+        if (CLI_isBinarySqlType(t) || t == SQL_CHAR || t == SQL_VARCHAR || t == SQL_LONGVARCHAR)
             return CLI_copyCharValue(data, room, a.server_length_out,
                                      static_cast<const char*>(a.app_buffer), a.app_length_cell,
                                      a.diag);
@@ -300,7 +285,7 @@ int16_t convertToSql(cli_stmt* stmt, const cli_conv_args& a, const stmt_settings
                                        a.diag);
         return 0;
     }
-    if (c == SQL_C_DBCHAR && isGraphicFamily(t))
+    if (c == SQL_C_DBCHAR && CLI_isGraphicSqlType(t))
         return CLI_copyGraphicValue2(t, data, room, a.server_length_out,
                                      static_cast<const char*>(a.app_buffer), a.app_length_cell,
                                      s.wchartype, a.diag);

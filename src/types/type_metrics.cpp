@@ -5,20 +5,9 @@
 #include "base/string_rules.h"
 #include "base/type_codes.h"
 #include "types/numeric_conversions.h"
+#include "types/type_families.h"
 
 namespace {
-
-bool isCharacterType(int16_t t) {
-    return t == SQL_CHAR || t == SQL_VARCHAR || t == SQL_LONGVARCHAR || t == SQL_CLOB;
-}
-bool isBinaryType(int16_t t) {
-    return t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY || t == SQL_BLOB;
-}
-bool isGraphicType(int16_t t) {
-    return t == SQL_GRAPHIC || t == SQL_VARGRAPHIC || t == SQL_LONGVARGRAPHIC || t == SQL_DBCLOB;
-}
-bool isLobType(int16_t t) { return t == SQL_BLOB || t == SQL_CLOB || t == SQL_DBCLOB; }
-bool isDecimalType(int16_t t) { return t == SQL_NUMERIC || t == SQL_DECIMAL; }
 
 uint32_t twice(uint32_t length) {
     const uint64_t doubled = 2ull * length;
@@ -26,9 +15,10 @@ uint32_t twice(uint32_t length) {
 }
 
 uint32_t transferLength(int16_t sql_type, uint32_t length) {
-    if (isCharacterType(sql_type) || isBinaryType(sql_type)) return length;
-    if (isGraphicType(sql_type)) return twice(length);
-    if (isDecimalType(sql_type)) return CLI_decimalPrecision(static_cast<int32_t>(length)) + 2u;
+    if (CLI_isCharacterSqlType(sql_type) || CLI_isBinarySqlType(sql_type)) return length;
+    if (CLI_isGraphicSqlType(sql_type)) return twice(length);
+    if (CLI_isDecimalSqlType(sql_type))
+        return CLI_decimalPrecision(static_cast<int32_t>(length)) + 2u;
     switch (sql_type) {
         case SQL_SMALLINT: return 2;
         case SQL_INTEGER:
@@ -48,9 +38,10 @@ uint32_t transferLength(int16_t sql_type, uint32_t length) {
 }
 
 uint32_t displaySize(int16_t sql_type, uint32_t length) {
-    if (isCharacterType(sql_type)) return length;
-    if (isBinaryType(sql_type) || isGraphicType(sql_type)) return twice(length);
-    if (isDecimalType(sql_type)) return CLI_decimalPrecision(static_cast<int32_t>(length)) + 2u;
+    if (CLI_isCharacterSqlType(sql_type)) return length;
+    if (CLI_isBinarySqlType(sql_type) || CLI_isGraphicSqlType(sql_type)) return twice(length);
+    if (CLI_isDecimalSqlType(sql_type))
+        return CLI_decimalPrecision(static_cast<int32_t>(length)) + 2u;
     switch (sql_type) {
         case SQL_SMALLINT: return 6;
         case SQL_INTEGER: return 11;
@@ -101,8 +92,9 @@ SQLLEN fixedCTypeSize(int16_t c_type) {
 // Size of the server form of a driver-converted parameter value.
 SQLLEN serverFormSize(const cli_param& param) {
     const int16_t t = param.sql_type;
-    if (isCharacterType(t) || isBinaryType(t) || isGraphicType(t)) return param.precision;
-    if (isDecimalType(t))
+    if (CLI_isCharacterSqlType(t) || CLI_isBinarySqlType(t) || CLI_isGraphicSqlType(t))
+        return param.precision;
+    if (CLI_isDecimalSqlType(t))
         return static_cast<uint16_t>(CLI_packDecimalLength(static_cast<uint8_t>(param.precision),
                                                            static_cast<uint8_t>(param.scale)));
     switch (t) {
@@ -134,9 +126,10 @@ const cli_put_data_state* rowState(const cli_param& param, uint32_t row) {
 uint32_t CLI_getColumnPrecision(uint8_t graphic_in_bytes, uint8_t /*wchartype*/, int16_t sql_type,
                                 uint32_t* out, uint32_t length) {
     uint32_t precision = 0;
-    if (isCharacterType(sql_type) || isBinaryType(sql_type)) precision = length;
-    else if (isGraphicType(sql_type)) precision = graphic_in_bytes != 0 ? twice(length) : length;
-    else if (isDecimalType(sql_type))
+    if (CLI_isCharacterSqlType(sql_type) || CLI_isBinarySqlType(sql_type)) precision = length;
+    else if (CLI_isGraphicSqlType(sql_type))
+        precision = graphic_in_bytes != 0 ? twice(length) : length;
+    else if (CLI_isDecimalSqlType(sql_type))
         precision = CLI_decimalPrecision(static_cast<int32_t>(length));
     else {
         switch (sql_type) {
@@ -159,7 +152,7 @@ uint32_t CLI_getColumnPrecision(uint8_t graphic_in_bytes, uint8_t /*wchartype*/,
 
 void CLI_getColumnScale(int16_t sql_type, uint16_t* out, int32_t length) {
     if (out == nullptr) return;
-    if (isDecimalType(sql_type)) *out = CLI_decimalScale(length);
+    if (CLI_isDecimalSqlType(sql_type)) *out = CLI_decimalScale(length);
     else *out = sql_type == SQL_TIMESTAMP ? 6 : 0;
 }
 
@@ -184,7 +177,7 @@ uint32_t CLI_getColumnCTypeSize(const cli_stmt* stmt, uint16_t sql_type_word, in
                                  dbc != nullptr ? dbc->wchartype : 0, sql_type, &size, length);
         return size;
     }
-    if (c_type == SQL_C_BINARY && isDecimalType(sql_type))
+    if (c_type == SQL_C_BINARY && CLI_isDecimalSqlType(sql_type))
         return CLI_packedDecimalSize(CLI_decimalPrecision(static_cast<int32_t>(length)));
     // A number reaches a binary buffer in its default C form, which for
     // SQL_REAL is a double, not the 4 bytes of its transfer length.
@@ -198,20 +191,21 @@ SQLLEN CLI_getParamElementSize(const cli_param* param, uint32_t rows) {
     // The precision measures the value when no buffer length was given, or
     // for a single row of an input-only parameter.
     const bool by_precision = param->buffer_length == -1 || (param->kind == 1 && rows == 1);
-    const SQLLEN graphic_factor = isGraphicType(param->sql_type) ? 2 : 1;
+    const SQLLEN graphic_factor = CLI_isGraphicSqlType(param->sql_type) ? 2 : 1;
     if (param->c_type == SQL_C_DBCHAR)
         return by_precision ? 2 * static_cast<SQLLEN>(param->precision)
                             : param->buffer_length & ~static_cast<SQLLEN>(1);
     SQLLEN size = by_precision ? graphic_factor * static_cast<SQLLEN>(param->precision)
                                : param->buffer_length;
-    if (param->c_type == SQL_C_BINARY && isDecimalType(param->sql_type)) size = (size + 1) / 2;
+    if (param->c_type == SQL_C_BINARY && CLI_isDecimalSqlType(param->sql_type))
+        size = (size + 1) / 2;
     return size;
 }
 
 SQLLEN CLI_getParamCTypeSize(const cli_param* param, uint8_t /*wchartype*/, uint32_t row) {
     const int16_t sql_type = param->sql_type;
     if (param->sqlda_type_from_sql != 0 ||
-        (param->c_type == SQL_C_BINARY && isDecimalType(sql_type)))
+        (param->c_type == SQL_C_BINARY && CLI_isDecimalSqlType(sql_type)))
         return serverFormSize(*param);
     // Dates and times always go through the driver; other fixed types take
     // their size.
@@ -238,10 +232,10 @@ SQLLEN CLI_getParamCTypeSize(const cli_param* param, uint8_t /*wchartype*/, uint
         const SQLLEN given = cell != nullptr ? *cell : SQL_NTS;
         // Both measures count bytes without a terminator, so the double-byte
         // length is the value's own.
-        const bool double_byte = isGraphicType(sql_type) || param->c_type == SQL_C_DBCHAR;
+        const bool double_byte = CLI_isGraphicSqlType(sql_type) || param->c_type == SQL_C_DBCHAR;
         length = double_byte ? CLI_dbcsLenNts(data, given) : CLI_strLenNts(data, given);
     }
     if (length == SQL_NULL_DATA) length = param->precision;
-    if (isLobType(sql_type)) return param->precision;
+    if (CLI_isLobSqlType(sql_type)) return param->precision;
     return length;
 }
