@@ -177,6 +177,16 @@ int16_t convertToC(cli_stmt* stmt, cli_conv_args& a, const stmt_settings& s) {
                                    a.max_length, s.wchartype, a.output_nts, c, a.diag);
     }
     if (isNumericSqlType(t)) {
+        // A floating value fetched in 4 bytes is a float (a REAL column keeps
+        // its length); the converters read the double of the default form.
+        double widened = 0;
+        if ((t == SQL_REAL || t == SQL_FLOAT || t == SQL_DOUBLE) &&
+            a.server_length == static_cast<int32_t>(sizeof(float))) {
+            float value = 0;
+            std::memcpy(&value, a.server_data, sizeof value);
+            widened = value;
+            a.server_data = &widened;
+        }
         if (isNumericCType(c) || c == SQL_C_BINARY) return numberToC(a);
         if (c == SQL_C_CHAR)
             return CLI_numericToChar(t, static_cast<char*>(a.app_buffer), a.app_length,

@@ -178,16 +178,24 @@ TEST_F(ConversionMatrix, ABinaryBufferOfTheReportedSizeHoldsTheNumber) {
     for (const number_case& c : cases) {
         SCOPED_TRACE(c.sql_type);
         clearStates();
+        // The value as the server delivers it, and as the buffer gets it: a
+        // REAL comes as a float and goes out as a double.
         uint8_t server[8] = {};
+        uint8_t expected[8] = {};
         if (c.sql_type == SQL_SMALLINT) {
             const int16_t v = static_cast<int16_t>(c.value);
             std::memcpy(server, &v, sizeof v);
         } else if (c.sql_type == SQL_INTEGER) {
             const int32_t v = static_cast<int32_t>(c.value);
             std::memcpy(server, &v, sizeof v);
+        } else if (c.sql_type == SQL_REAL) {
+            const float v = static_cast<float>(c.value);
+            std::memcpy(server, &v, sizeof v);
         } else {
             std::memcpy(server, &c.value, sizeof c.value);
         }
+        std::memcpy(expected, server, sizeof server);
+        if (c.sql_type == SQL_REAL) std::memcpy(expected, &c.value, sizeof c.value);
         const uint32_t size = CLI_getColumnCTypeSize(nullptr, static_cast<uint16_t>(c.sql_type),
                                                      SQL_C_BINARY, c.column_length);
         GuardedBuffer target(size);
@@ -197,8 +205,42 @@ TEST_F(ConversionMatrix, ABinaryBufferOfTheReportedSizeHoldsTheNumber) {
         EXPECT_EQ(CLI_convertData(nullptr, TO_C, &a), 0);
         EXPECT_EQ(states(), "");
         EXPECT_EQ(length, static_cast<SQLLEN>(size));
-        EXPECT_EQ(target.text(size), std::string(reinterpret_cast<char*>(server), size));
+        EXPECT_EQ(target.text(size), std::string(reinterpret_cast<char*>(expected), size));
         EXPECT_TRUE(target.guardIntact());
+    }
+}
+
+TEST_F(ConversionMatrix, AFloatingValueFetchedInFourBytesIsReadAsAFloat) {
+    // A REAL column comes from the server as a 4-byte float in its 480
+    // variable; an 8-byte one is a double.
+    const float real = 2.5f;
+    const double twice = 1e300;
+    for (int16_t sql_type : {SQL_DOUBLE, SQL_REAL, SQL_FLOAT}) {
+        SCOPED_TRACE(sql_type);
+        clearStates();
+        SQLLEN length = 0;
+        GuardedBuffer number(8);
+        cli_conv_args a = toC(SQL_C_DOUBLE, sql_type, number, &length, &real, 4, &list_);
+        EXPECT_EQ(CLI_convertData(nullptr, TO_C, &a), 0);
+        EXPECT_EQ(readCValue(SQL_C_DOUBLE, number.data()), 2.5);
+        GuardedBuffer integer(4);
+        cli_conv_args b = toC(SQL_C_LONG, sql_type, integer, &length, &real, 4, &list_);
+        EXPECT_EQ(CLI_convertData(nullptr, TO_C, &b), 1);
+        EXPECT_EQ(readCValue(SQL_C_LONG, integer.data()), 2);
+        GuardedBuffer text(32);
+        cli_conv_args c = toC(SQL_C_CHAR, sql_type, text, &length, &real, 4, &list_);
+        EXPECT_EQ(CLI_convertData(nullptr, TO_C, &c), 0);
+        expectWrittenText(text, "2.50000000000000e+000", true);
+        GuardedBuffer bytes(8);
+        cli_conv_args d = toC(SQL_C_BINARY, sql_type, bytes, &length, &real, 4, &list_);
+        EXPECT_EQ(CLI_convertData(nullptr, TO_C, &d), 0);
+        EXPECT_EQ(length, 8);
+        EXPECT_EQ(readCValue(SQL_C_DOUBLE, bytes.data()), 2.5);
+        EXPECT_EQ(states(), "01004");
+        // Eight bytes are a double.
+        cli_conv_args e = toC(SQL_C_DOUBLE, sql_type, number, &length, &twice, 8, &list_);
+        EXPECT_EQ(CLI_convertData(nullptr, TO_C, &e), 0);
+        EXPECT_EQ(readCValue(SQL_C_DOUBLE, number.data()), 1e300);
     }
 }
 
