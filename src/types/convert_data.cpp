@@ -81,6 +81,13 @@ int16_t datetimeToC(const cli_conv_args& a, const char* text) {
     const int32_t n = a.server_length;
     const uint8_t* map = a.codepage_map;
     char* buffer = static_cast<char*>(a.app_buffer);
+    // A binary buffer takes the server's text whole, as a column bound that
+    // way gets it from the server itself.
+    if (c == SQL_C_BINARY) {
+        if (a.app_length < n) return CLI_conversionError(CLI_ERR_OUT_OF_RANGE, a.diag);
+        return static_cast<int16_t>(CLI_copyStringOut(buffer, a.app_length, a.app_length_cell, text,
+                                                      n, 0, CLI_ERR_TRUNCATED, 0, a.diag));
+    }
     switch (a.sql_type) {
         case SQL_DATE:
             if (c == SQL_C_CHAR)

@@ -388,6 +388,40 @@ TEST_F(ConversionMatrix, CharacterColumnsHonourTheMaximumLength) {
     EXPECT_EQ(states(), "");
 }
 
+TEST_F(ConversionMatrix, DatesAndTimesInBinaryBuffersAreTheServersText) {
+    struct binary_case {
+        int16_t sql_type;
+        const char* text;
+        SQLLEN buffer;
+        int16_t rc;
+        const char* state;
+    };
+    const binary_case cases[] = {
+        {SQL_DATE, "2000-02-29", 10, 0, ""},
+        {SQL_TIME, "24.00.00", 12, 0, ""},
+        {SQL_TIMESTAMP, "2000-01-01-10.20.30.123456", 26, 0, ""},
+        // A buffer that cannot take the whole value is out of range.
+        {SQL_TIMESTAMP, "2000-01-01-10.20.30.123456", 25, -1, "22003"},
+    };
+    for (const binary_case& c : cases) {
+        SCOPED_TRACE(c.text);
+        clearStates();
+        GuardedBuffer target(static_cast<size_t>(c.buffer));
+        SQLLEN length = -99;
+        const auto n = static_cast<int32_t>(std::strlen(c.text));
+        cli_conv_args a = toC(SQL_C_BINARY, c.sql_type, target, &length, c.text, n, &list_);
+        EXPECT_EQ(CLI_convertData(nullptr, TO_C, &a), c.rc);
+        EXPECT_EQ(states(), c.state);
+        if (c.rc == 0) {
+            EXPECT_EQ(length, n);
+            expectWrittenText(target, c.text, false);
+        } else {
+            EXPECT_TRUE(target.untouchedFrom(0));
+        }
+        EXPECT_TRUE(target.guardIntact());
+    }
+}
+
 TEST_F(ConversionMatrix, PairsWithoutAConverterDoNothing) {
     const DATE_STRUCT date{2000, 1, 1};
     GuardedBuffer variable(8);

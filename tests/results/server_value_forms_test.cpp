@@ -1,5 +1,5 @@
-// REAL columns, which the server delivers as 4-byte floats, fetched through
-// the driver's own buffer into every kind of C type.
+// Values in the forms the server delivers them, fetched through the driver's
+// own buffer: REAL columns as 4-byte floats, dates and times as text.
 #include "results_fixture.h"
 
 namespace {
@@ -58,4 +58,35 @@ TEST_F(RealColumnTest, BoundColumnsConvertTheValue) {
     ASSERT_EQ(SQLFetch(h_), SQL_SUCCESS_WITH_INFO) << errorText(h_);
     EXPECT_EQ(firstState(h_), "01004");
     EXPECT_EQ(whole, 2);
+}
+
+class DatetimeColumnTest : public ResultsTest {};
+
+TEST_F(DatetimeColumnTest, BinaryBuffersTakeTheServersTextFetchedOrBound) {
+    run({"CREATE TABLE D (DT DATE, TM TIME, TS TIMESTAMP)",
+         "INSERT INTO D VALUES ('2000-02-29', '24.00.00', '2000-01-01-10.20.30.123456')"});
+    const std::string expected[] = {"2000-02-29", "24.00.00", "2000-01-01-10.20.30.123456"};
+    SQLHSTMT h = newStmt();
+    for (SQLUSMALLINT column = 1; column <= 3; ++column) {
+        SCOPED_TRACE(expected[column - 1]);
+        ASSERT_EQ(query(h, "SELECT DT, TM, TS FROM D"), SQL_SUCCESS);
+        ASSERT_EQ(SQLFetch(h), SQL_SUCCESS) << errorText(h);
+        char bytes[32];
+        SQLLEN length = -99;
+        ASSERT_EQ(SQLGetData(h, column, SQL_C_BINARY, bytes, sizeof bytes, &length), SQL_SUCCESS)
+            << errorText(h);
+        EXPECT_EQ(std::string(bytes, static_cast<size_t>(length)), expected[column - 1]);
+        SQLFreeStmt(h, SQL_CLOSE);
+
+        // A column bound so receives the same bytes from the server.
+        ASSERT_EQ(query(h, "SELECT DT, TM, TS FROM D"), SQL_SUCCESS);
+        char bound[32];
+        SQLLEN bound_length = -99;
+        ASSERT_EQ(SQLBindCol(h, column, SQL_C_BINARY, bound, sizeof bound, &bound_length),
+                  SQL_SUCCESS);
+        ASSERT_EQ(SQLFetch(h), SQL_SUCCESS) << errorText(h);
+        EXPECT_EQ(std::string(bound, static_cast<size_t>(bound_length)), expected[column - 1]);
+        SQLFreeStmt(h, SQL_UNBIND);
+        SQLFreeStmt(h, SQL_CLOSE);
+    }
 }
