@@ -179,9 +179,18 @@ uint32_t CLI_getColumnCTypeSize(const cli_stmt* stmt, uint16_t sql_type_word, in
     }
     if (c_type == SQL_C_BINARY && CLI_isDecimalSqlType(sql_type))
         return CLI_packedDecimalSize(CLI_decimalPrecision(static_cast<int32_t>(length)));
-    // A number reaches a binary buffer in its default C form, which for
-    // SQL_REAL is a double, not the 4 bytes of its transfer length.
-    if (c_type == SQL_C_BINARY && sql_type == SQL_REAL) return sizeof(double);
+    if (c_type == SQL_C_BINARY) {
+        // A number reaches a binary buffer in its default C form, which for
+        // SQL_REAL is a double, not the 4 bytes of its transfer length; a date
+        // or time as the server's text, not as a structure.
+        switch (sql_type) {
+            case SQL_REAL: return sizeof(double);
+            case SQL_DATE: return 10;
+            case SQL_TIME: return 8;
+            case SQL_TIMESTAMP: return 26;
+            default: break;
+        }
+    }
     return transferLength(sql_type, length);
 }
 

@@ -38,7 +38,8 @@ void CLI_getColumnDisplaySize(uint32_t graphic_in_bytes, uint8_t wchartype, int1
 // Full size in bytes of the column's value in `c_type`; `stmt` (may be
 // null) supplies its connection's graphic and WCHARTYPE settings. In
 // SQL_C_BINARY a number takes the size of its default C form (8 for
-// SQL_REAL), a decimal its packed size.
+// SQL_REAL), a decimal its packed size, a date or time the length of the
+// server's text (10, 8, 26).
 uint32_t CLI_getColumnCTypeSize(const cli_stmt* stmt, uint16_t sql_type, int16_t c_type,
                                 uint32_t length);
 

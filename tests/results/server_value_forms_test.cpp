@@ -71,8 +71,11 @@ TEST_F(DatetimeColumnTest, BinaryBuffersTakeTheServersTextFetchedOrBound) {
         SCOPED_TRACE(expected[column - 1]);
         ASSERT_EQ(query(h, "SELECT DT, TM, TS FROM D"), SQL_SUCCESS);
         ASSERT_EQ(SQLFetch(h), SQL_SUCCESS) << errorText(h);
+        // The length asked first is the length then delivered.
         char bytes[32];
         SQLLEN length = -99;
+        ASSERT_EQ(SQLGetData(h, column, SQL_C_BINARY, bytes, 0, &length), SQL_SUCCESS_WITH_INFO);
+        EXPECT_EQ(length, static_cast<SQLLEN>(expected[column - 1].size()));
         ASSERT_EQ(SQLGetData(h, column, SQL_C_BINARY, bytes, sizeof bytes, &length), SQL_SUCCESS)
             << errorText(h);
         EXPECT_EQ(std::string(bytes, static_cast<size_t>(length)), expected[column - 1]);

@@ -163,49 +163,47 @@ TEST_F(ConversionMatrix, NumbersIntoBinaryBuffersTakeTheirDefaultForm) {
     EXPECT_TRUE(two.guardIntact());
 }
 
-TEST_F(ConversionMatrix, ABinaryBufferOfTheReportedSizeHoldsTheNumber) {
+// The bytes of a value as it lies in memory.
+template <typename T>
+std::string bytesOf(T value) {
+    return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+TEST_F(ConversionMatrix, ABinaryBufferOfTheReportedSizeHoldsTheValue) {
     // What SQLGetData reports as the value's size in SQL_C_BINARY is what the
     // dispatcher writes there.
-    struct number_case {
+    struct binary_case {
         int16_t sql_type;
         uint32_t column_length;
-        double value;
+        std::string server;    // as the server delivers it
+        std::string expected;  // as the buffer gets it
     };
-    const number_case cases[] = {
-        {SQL_SMALLINT, 2, -7}, {SQL_INTEGER, 4, 70000}, {SQL_REAL, 4, 2.5},
-        {SQL_FLOAT, 8, 1e100}, {SQL_DOUBLE, 8, -0.25},
+    const binary_case cases[] = {
+        {SQL_SMALLINT, 2, bytesOf<int16_t>(-7), bytesOf<int16_t>(-7)},
+        {SQL_INTEGER, 4, bytesOf<int32_t>(70000), bytesOf<int32_t>(70000)},
+        // A REAL comes as a float and goes out as a double.
+        {SQL_REAL, 4, bytesOf(2.5f), bytesOf(2.5)},
+        {SQL_FLOAT, 8, bytesOf(1e100), bytesOf(1e100)},
+        {SQL_DOUBLE, 8, bytesOf(-0.25), bytesOf(-0.25)},
+        // Dates and times are the server's text.
+        {SQL_DATE, 10, "2000-02-29", "2000-02-29"},
+        {SQL_TIME, 8, "10.20.30", "10.20.30"},
+        {SQL_TIMESTAMP, 26, "2000-01-01-10.20.30.123456", "2000-01-01-10.20.30.123456"},
     };
-    for (const number_case& c : cases) {
+    for (const binary_case& c : cases) {
         SCOPED_TRACE(c.sql_type);
         clearStates();
-        // The value as the server delivers it, and as the buffer gets it: a
-        // REAL comes as a float and goes out as a double.
-        uint8_t server[8] = {};
-        uint8_t expected[8] = {};
-        if (c.sql_type == SQL_SMALLINT) {
-            const int16_t v = static_cast<int16_t>(c.value);
-            std::memcpy(server, &v, sizeof v);
-        } else if (c.sql_type == SQL_INTEGER) {
-            const int32_t v = static_cast<int32_t>(c.value);
-            std::memcpy(server, &v, sizeof v);
-        } else if (c.sql_type == SQL_REAL) {
-            const float v = static_cast<float>(c.value);
-            std::memcpy(server, &v, sizeof v);
-        } else {
-            std::memcpy(server, &c.value, sizeof c.value);
-        }
-        std::memcpy(expected, server, sizeof server);
-        if (c.sql_type == SQL_REAL) std::memcpy(expected, &c.value, sizeof c.value);
         const uint32_t size = CLI_getColumnCTypeSize(nullptr, static_cast<uint16_t>(c.sql_type),
                                                      SQL_C_BINARY, c.column_length);
+        EXPECT_EQ(size, c.expected.size());
         GuardedBuffer target(size);
         SQLLEN length = 0;
-        cli_conv_args a = toC(SQL_C_BINARY, c.sql_type, target, &length, server,
+        cli_conv_args a = toC(SQL_C_BINARY, c.sql_type, target, &length, c.server.data(),
                               static_cast<int32_t>(c.column_length), &list_);
         EXPECT_EQ(CLI_convertData(nullptr, TO_C, &a), 0);
         EXPECT_EQ(states(), "");
         EXPECT_EQ(length, static_cast<SQLLEN>(size));
-        EXPECT_EQ(target.text(size), std::string(reinterpret_cast<char*>(expected), size));
+        EXPECT_EQ(target.text(size), c.expected);
         EXPECT_TRUE(target.guardIntact());
     }
 }
