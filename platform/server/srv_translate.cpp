@@ -65,7 +65,8 @@ struct SeqResult {
     int expressions = 0;
     int others = 0;
     Expr last;
-    std::vector<TypeHint> hints;  // one per expression, in order
+    std::vector<TypeHint> hints;    // one per expression, in order
+    std::vector<TypeHint> results;  // the expressions after THEN and ELSE
 };
 
 TypeHint known(const DeclType& t) {
@@ -94,10 +95,22 @@ std::string quoteLiteral(const std::string& s) {
 // text for delimited ones.
 std::string nameOf(const Token& t) { return t.kind == TokKind::Param ? t.upper : tokenName(t); }
 
+// The text of a string literal's value (quotes undone).
+std::string literalValue(const Token& t) {
+    std::string v;
+    size_t q = t.text.find('\'');
+    for (size_t k = q + 1; k + 1 < t.text.size(); ++k) {
+        v += t.text[k];
+        if (t.text[k] == '\'') ++k;
+    }
+    return v;
+}
+
 class Translator {
 public:
-    Translator(const std::vector<Token>& tokens, size_t end, Translation& r)
-        : t_(tokens), end_(end), r_(r) {}
+    Translator(const std::vector<Token>& tokens, size_t end, Translation& r,
+               const TranslateContext* context)
+        : t_(tokens), end_(end), r_(r), ctx_(context) {}
 
     void run();
 
@@ -106,6 +119,7 @@ private:
     size_t i_ = 0;
     size_t end_;
     Translation& r_;
+    const TranslateContext* ctx_;
     int depth_ = 0;
     int nesting_ = 0;  // expression levels being translated
     std::vector<bool> in_from_{false};
@@ -185,6 +199,9 @@ private:
     // check joins the arguments of the table's one row check (each column
     // and the form of its check) instead of standing as its own CHECK.
     std::string columnDefinition(size_t stop, std::string* row_check = nullptr);
+    // A distinct type's name at the current token: its source type, and
+    // the name passed.
+    bool distinctType(DeclType& out);
     void createTable();
     void selectStatement(std::string& out);
     void setStatement();
@@ -300,6 +317,13 @@ void Translator::selectStatement(std::string& out) {
             append(out, "*");
             ++i_;
             r_.select_star = true;
+        } else if ((word(0, "DEFAULT") || word(0, "NULLS")) &&
+                   (!at(1) || op(1, ",") || word(1, "FROM"))) {
+            // a column named like a keyword (the catalogs have DEFAULT and NULLS)
+            hint.kind = TypeHint::Kind::Column;
+            hint.name = at()->upper;
+            append(out, "\"" + hint.name + "\"");
+            ++i_;
         } else {
             SeqResult s = sequence(false, false, true);
             append(out, s.text);
@@ -366,10 +390,13 @@ SeqResult Translator::sequence(bool stop_close, bool stop_end, bool stop_item) {
             continue;
         }
         if (isOperandStart()) {
+            const bool result =
+                i_ > 0 && (isWord(t_[i_ - 1], "THEN") || isWord(t_[i_ - 1], "ELSE"));
             Expr e = compare();
             append(out, e.text);
             ++res.expressions;
             res.hints.push_back(e.hint);
+            if (result) res.results.push_back(e.hint);
             res.last = e;
             continue;
         }
@@ -384,7 +411,7 @@ SeqResult Translator::sequence(bool stop_close, bool stop_end, bool stop_item) {
                 table_next_ = true;
                 if (w == "JOIN" && depth_ == 0) outer_simple_ = false;
             } else if (w == "INTO" || w == "UPDATE" || w == "TABLE" || w == "VIEW" ||
-                       w == "INDEX") {
+                       w == "INDEX" || w == "REFERENCES") {
                 table_next_ = true;
                 if (w == "INDEX") create_index_ = true;
             } else if (w == "ON" && create_index_) {
@@ -686,24 +713,23 @@ Expr Translator::nameOrCall() {
                  fname == "MONTHNAME" || fname == "SOUNDEX" || fname == "CHR" ||
                  fname == "DIGITS" || fname == "HEX")
             e.hint = knownId(TypeId::VarChar, 254);
+        else if (fname == "TABLE_SCHEMA" || fname == "TABLE_NAME")
+            e.hint = knownId(TypeId::VarChar, 128);
         // large-object and graphic operands count in their own units
         if (const char* lob = lobFunctionName(fname, args.hints, &e.hint))
             e.text = std::string(lob) + "(" + args.text + ")";
         return e;
     }
-    // a name: schema.table in table positions, table.column elsewhere
-    size_t first = 0;
-    if (parts.size() >= 3) first = parts.size() - 2;
-    if (table_next_ && parts.size() == 2) first = 1;
-    std::string text;
-    for (size_t k = first; k < parts.size(); ++k) {
-        if (!text.empty()) text += ".";
-        text += partText(parts[k]);
-    }
-    if (star) text += ".*";
-    e.text = text;
     if (table_next_) {
+        // [location.][schema.]table: one name space of tables, so only the
+        // table's own name is SQLite's; catalog tables of the family have
+        // tables of their own
         table_next_ = false;
+        if (star || parts.size() > 3) {
+            fail(-104, "42601", parts.back()->text);
+            return e;
+        }
+        if (parts.size() == 3) r_.locations.push_back(nameOf(*parts[0]));
         TableRef ref;
         ref.table = nameOf(*parts.back());
         size_t k = 0;
@@ -712,6 +738,23 @@ Expr Translator::nameOrCall() {
                       (at(k)->kind == TokKind::Ident && !structuralWords().count(at(k)->upper) &&
                        at(k)->upper != "SET")))
             ref.alias = nameOf(*at(k));
+        e.text = partText(parts.back());
+        const std::string schema = parts.size() >= 2 ? nameOf(*parts[parts.size() - 2]) : "";
+        std::string catalog =
+            ctx_ && ctx_->catalog_table ? ctx_->catalog_table(schema, ref.table) : std::string();
+        if (!catalog.empty()) {
+            if (r_.kind != StmtKind::Query && r_.target_table.empty()) {
+                // the catalog changes only with the statements that it records
+                fail(-607, "42832", ref.table);
+                return e;
+            }
+            e.text = catalog;
+            if (ref.alias.empty()) {
+                e.text += " AS " + partText(parts.back());
+                ref.alias = ref.table;
+            }
+            ref.table = catalog;
+        }
         r_.from_tables.push_back(ref);
         if (r_.target_table.empty() && r_.kind != StmtKind::Query) {
             r_.target_table = ref.table;
@@ -727,6 +770,15 @@ Expr Translator::nameOrCall() {
         }
         return e;
     }
+    // table.column, with schema and location qualifiers dropped
+    size_t first = parts.size() >= 3 ? parts.size() - 2 : 0;
+    std::string text;
+    for (size_t k = first; k < parts.size(); ++k) {
+        if (!text.empty()) text += ".";
+        text += partText(parts[k]);
+    }
+    if (star) text += ".*";
+    e.text = text;
     if (star) {
         r_.select_star = true;
         return e;
@@ -774,14 +826,19 @@ Expr Translator::primary() {
             }
             break;
         }
-        case TokKind::String:
+        case TokKind::String: {
             e.text = tokenText(*p);
-            e.hint =
-                knownId(p->text[0] == 'X' || p->text[0] == 'x' ? TypeId::VarChar : TypeId::VarChar,
-                        static_cast<uint32_t>(std::max<size_t>(1, p->text.size() - 2)));
-            if (p->text[0] == 'X' || p->text[0] == 'x') e.hint.type.bit_data = true;
+            const bool hex = p->text[0] == 'X' || p->text[0] == 'x';
+            const bool plain = p->text[0] == '\'';
+            const size_t chars = literalValue(*p).size();
+            // a character literal is CHAR of its length; hex and graphic
+            // literals and the empty string vary
+            e.hint = knownId(plain && chars > 0 && chars <= 254 ? TypeId::Char : TypeId::VarChar,
+                             static_cast<uint32_t>(std::max<size_t>(1, hex ? chars / 2 : chars)));
+            if (hex) e.hint.type.bit_data = true;
             ++i_;
             break;
+        }
         case TokKind::Param:
             e.text = "?";
             ++i_;
@@ -826,6 +883,10 @@ Expr Translator::primary() {
                 }
                 ++i_;
                 e.text = "CASE " + s.text + " END";
+                if (!s.results.empty()) {
+                    e.hint.kind = TypeHint::Kind::Choice;
+                    e.hint.args = s.results;
+                }
                 break;
             }
             if (w == "CAST" && op(1, "(")) return castExpr();
@@ -882,6 +943,23 @@ Expr Translator::primary() {
     return e;
 }
 
+bool Translator::distinctType(DeclType& out) {
+    if (!ctx_ || !ctx_->distinct_type) return false;
+    const Token* a = at();
+    if (!a || (a->kind != TokKind::Ident && a->kind != TokKind::Delimited)) return false;
+    std::string schema, name = nameOf(*a);
+    size_t used = 1;
+    if (op(1, ".") && at(2) &&
+        (at(2)->kind == TokKind::Ident || at(2)->kind == TokKind::Delimited)) {
+        schema = name;
+        name = nameOf(*at(2));
+        used = 3;
+    }
+    if (!ctx_->distinct_type(schema, name, &out)) return false;
+    i_ += used;
+    return true;
+}
+
 // One column definition of CREATE TABLE or ALTER TABLE ADD, tokens [i_, stop).
 std::string Translator::columnDefinition(size_t stop, std::string* row_check) {
     std::string out;
@@ -894,7 +972,7 @@ std::string Translator::columnDefinition(size_t stop, std::string* row_check) {
     ++i_;
     DeclType dt;
     bool bad = false;
-    if (!parseSqlType(t_, i_, dt, &bad)) {
+    if (!parseSqlType(t_, i_, dt, &bad) && (bad || !distinctType(dt))) {
         if (bad) fail(-604, "42611", at() ? at()->text : col);
         else fail(-204, "42704", at() ? at()->text : col);
         return out;
@@ -1166,9 +1244,15 @@ void Translator::run() {
         r_.kind = StmtKind::Call;
         r_.token = at(1) ? nameOf(*at(1)) : "";
         return;
-    } else if (w == "GRANT" || w == "REVOKE" || w == "COMMENT" || w == "LOCK" || w == "LABEL" ||
-               w == "RUNSTATS") {
+    } else if (w == "GRANT" || w == "REVOKE" || w == "COMMENT" || w == "RUNSTATS") {
+        r_.kind = StmtKind::CatalogDdl;
+        return;
+    } else if (w == "LOCK" || w == "LABEL") {
         r_.kind = StmtKind::NoOp;
+        return;
+    } else if ((w == "CREATE" && word(1, "DISTINCT") && word(2, "TYPE")) ||
+               (w == "DROP" && (word(1, "TYPE") || (word(1, "DISTINCT") && word(2, "TYPE"))))) {
+        r_.kind = StmtKind::CatalogDdl;
         return;
     } else if (w == "CREATE" || w == "DROP" || w == "ALTER") {
         r_.kind = StmtKind::Ddl;
@@ -1184,6 +1268,19 @@ void Translator::run() {
         if (w == "CREATE" && word(1, "TABLE")) {
             createTable();
             return;
+        }
+        if (w == "CREATE" && (word(1, "INDEX") || (word(1, "UNIQUE") && word(2, "INDEX")))) {
+            // the key list ends what SQLite reads: CLUSTER, PCTFREE and the
+            // other options of the index have no meaning here
+            size_t k = 0;
+            while (at(k) && !word(k, "ON")) ++k;
+            while (at(k) && !op(k, "(")) ++k;
+            int d = 0;
+            for (; at(k); ++k) {
+                if (op(k, "(")) ++d;
+                else if (op(k, ")") && --d == 0) break;
+            }
+            if (at(k)) end_ = i_ + k + 1;
         }
         if (w == "CREATE" && (word(1, "ALIAS") || word(1, "SYNONYM"))) {
             // an alias reads its table through a view
@@ -1283,7 +1380,7 @@ bool isProcedureDdl(const std::vector<Token>& tokens) {
            isWord(tokens[1], "PROCEDURE");
 }
 
-Translation translateSql(const std::string& text) {
+Translation translateSql(const std::string& text, const TranslateContext* context) {
     Translation r;
     ScanResult sc = scanSql(text);
     if (!sc.ok) {
@@ -1320,8 +1417,12 @@ Translation translateSql(const std::string& text) {
             return r;
         }
     }
-    Translator tr(sc.tokens, end, r);
+    Translator tr(sc.tokens, end, r, context);
     tr.run();
+    if (r.ok && (r.kind == StmtKind::Ddl || r.kind == StmtKind::CatalogDdl)) {
+        const Token& last = sc.tokens[end - 1];
+        r.definition = text.substr(0, last.offset + last.text.size());
+    }
     return r;
 }
 

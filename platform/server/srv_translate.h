@@ -2,6 +2,7 @@
 // rewriter over the scanner's tokens (never plain text replacement).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,12 +23,22 @@ enum class StmtKind {
     NoOp,
     Call,
     ProcedureDdl,  // CREATE or DROP PROCEDURE: see `definition`
+    CatalogDdl,    // kept by the catalog alone: GRANT, REVOKE, COMMENT, RUNSTATS, distinct types
     Other
 };
 
 // Type of a select-list expression, resolved at describe time.
 struct TypeHint {
-    enum class Kind { Unknown, Known, Column, Binary, Aggregate, SameAs } kind = Kind::Unknown;
+    // Choice: one of `args` (the results of a CASE), typed by all of them
+    enum class Kind {
+        Unknown,
+        Known,
+        Column,
+        Binary,
+        Aggregate,
+        SameAs,
+        Choice
+    } kind = Kind::Unknown;
     DeclType type;                // Known
     std::string qualifier, name;  // Column
     char op = 0;                  // Binary: + - * /
@@ -49,7 +60,9 @@ struct Translation {
     StmtKind kind = StmtKind::Other;
     std::string sql;         // text for SQLite
     std::string sql_plain;   // the same without the hidden row id
-    std::string definition;  // CREATE or DROP PROCEDURE as given, without trailing semicolons
+    // DDL, the catalog's statements and CREATE or DROP PROCEDURE as given,
+    // without trailing semicolons
+    std::string definition;
     bool for_update = false;
     bool hidden_rowid = false;  // the last result column is the row id
     bool searched = false;      // UPDATE/DELETE with a search condition or none
@@ -65,9 +78,21 @@ struct Translation {
     std::vector<TableRef> from_tables;
     std::string target_table;  // INSERT/UPDATE/DELETE
     std::vector<std::string> insert_columns;
+    std::vector<std::string> locations;  // location qualifiers of three-part table names
 };
 
-Translation translateSql(const std::string& text);
+// What a translation needs of the database it runs on (every part optional).
+struct TranslateContext {
+    // The table that stands for a catalog table of the link's family, named
+    // by its schema (empty when unqualified) and name; empty for any other.
+    std::function<std::string(const std::string& schema, const std::string& name)> catalog_table;
+    // The source type of a distinct type (schema empty when unqualified);
+    // false for a name that is none.
+    std::function<bool(const std::string& schema, const std::string& name, DeclType* source)>
+        distinct_type;
+};
+
+Translation translateSql(const std::string& text, const TranslateContext* context = nullptr);
 
 // True for CREATE PROCEDURE and DROP PROCEDURE.
 bool isProcedureDdl(const std::vector<Token>& tokens);
