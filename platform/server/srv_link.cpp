@@ -139,6 +139,7 @@ Link* Link::open(const rt_db_dir_record& entry, const std::string& user,
             nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) rc = registerServerFunctions(link->db_, link.get(), pers->server_class);
     if (rc == SQLITE_OK) rc = registerLobFunctions(link->db_);
+    if (rc == SQLITE_OK) rc = link->setUpCatalog();
     if (rc != SQLITE_OK) {
         sqlcaFromSqlite(ca, link->db_, rc, {});
         return nullptr;
@@ -364,6 +365,8 @@ DeclType Link::resolveHint(const TypeHint& h, const Translation& tr) const {
     switch (h.kind) {
         case TypeHint::Kind::Known: return h.type;
         case TypeHint::Kind::Column: {
+            DeclType catalog;
+            if (catalogHintType(h, tr, &catalog)) return catalog;
             for (const TableRef& ref : tr.from_tables) {
                 if (!h.qualifier.empty() && h.qualifier != ref.alias && h.qualifier != ref.table)
                     continue;
@@ -381,6 +384,26 @@ DeclType Link::resolveHint(const TypeHint& h, const Translation& tr) const {
             return none;
         }
         case TypeHint::Kind::SameAs: return h.args.empty() ? none : resolveHint(h.args[0], tr);
+        case TypeHint::Kind::Choice: {
+            // the results of a CASE: strings of the longest, varying when
+            // any varies; numbers of the widest integer
+            DeclType r;
+            for (const TypeHint& arg : h.args) {
+                DeclType a = resolveHint(arg, tr);
+                if (a.id == TypeId::Unknown) return none;
+                if (r.id == TypeId::Unknown) r = a;
+                else if ((r.id == TypeId::Char || r.id == TypeId::VarChar) &&
+                         (a.id == TypeId::Char || a.id == TypeId::VarChar)) {
+                    if (a.id == TypeId::VarChar) r.id = TypeId::VarChar;
+                    r.length = std::max(r.length, a.length);
+                } else if ((r.id == TypeId::SmallInt || r.id == TypeId::Integer) &&
+                           (a.id == TypeId::SmallInt || a.id == TypeId::Integer)) {
+                    if (a.id == TypeId::Integer) r.id = TypeId::Integer;
+                } else if (r.id != a.id) return none;
+            }
+            r.not_null = false;
+            return r;
+        }
         case TypeHint::Kind::Aggregate: {
             DeclType a = h.args.empty() ? none : resolveHint(h.args[0], tr);
             a.not_null = false;
@@ -484,7 +507,11 @@ void Link::describeColumns(Section& s) {
                 nullable = notnull == 0;
         }
         bool hints_usable = !s.tr.select_star && static_cast<size_t>(i) < s.tr.select_hints.size();
-        if (c.decl.id == TypeId::Unknown && hints_usable) {
+        DeclType catalog;
+        if (hints_usable &&
+            catalogHintType(s.tr.select_hints[static_cast<size_t>(i)], s.tr, &catalog))
+            c.decl = catalog;  // a column of a family catalog table
+        else if (c.decl.id == TypeId::Unknown && hints_usable) {
             c.decl = resolveHint(s.tr.select_hints[static_cast<size_t>(i)], s.tr);
             if (s.tr.select_hints[static_cast<size_t>(i)].kind == TypeHint::Kind::Known &&
                 c.decl.id == TypeId::Integer &&
@@ -506,6 +533,9 @@ void Link::describeColumns(Section& s) {
                                 : "";
         if (!alias.empty()) c.name = alias;
         else if (origin) c.name = sqlite3_column_name(s.stmt, i);
+        else if (hints_usable &&
+                 s.tr.select_hints[static_cast<size_t>(i)].kind == TypeHint::Kind::Column)
+            c.name = s.tr.select_hints[static_cast<size_t>(i)].name;
         else c.name = std::to_string(i + 1);
         s.columns.push_back(std::move(c));
     }
@@ -596,22 +626,32 @@ int Link::prepareSection(PackageState* pkg, Section& s, const char* text, SQLCA*
     s.prepared = false;
     s.columns.clear();
     s.visible = 0;
-    s.tr = translateSql(text ? text : "");
+    s.tr = translateSql(text ? text : "", &translate_);
     const Translation& tr = s.tr;
     if (!tr.ok) {
         sqlcaSet(ca, tr.sqlcode, tr.sqlstate.c_str(), {tr.token, ""});
         return ca->sqlcode;
     }
+    if (!locationsKnown(tr, ca)) return ca->sqlcode;
+    bool catalog_alone = false;
+    if ((tr.kind == StmtKind::Ddl || tr.kind == StmtKind::CatalogDdl) &&
+        !catalogReadable(tr, &catalog_alone, ca))
+        return ca->sqlcode;
     switch (tr.kind) {
         case StmtKind::SetRegister:
         case StmtKind::Commit:
         case StmtKind::Rollback:
         case StmtKind::NoOp:
-        case StmtKind::ProcedureDdl: s.prepared = true; return 0;
+        case StmtKind::ProcedureDdl:
+        case StmtKind::CatalogDdl: s.prepared = true; return 0;
         case StmtKind::Call:
             sqlcaSet(ca, -440, "42884", {tr.token, "PROCEDURE"});
             return ca->sqlcode;
         default: break;
+    }
+    if (catalog_alone) {
+        s.prepared = true;  // an alias of another server's table: no SQLite object
+        return 0;
     }
     int rc = sqlite3_prepare_v3(db_, tr.sql.c_str(), static_cast<int>(tr.sql.size()),
                                 SQLITE_PREPARE_PERSISTENT, &s.stmt, nullptr);
@@ -870,6 +910,8 @@ int Link::runStatement(Section& s, cli_sqlda* in, SQLCA* ca) {
         tr.kind == StmtKind::Rollback || tr.kind == StmtKind::NoOp ||
         tr.kind == StmtKind::ProcedureDdl)
         return runSpecial(tr, ca);
+    if (tr.kind == StmtKind::Ddl || tr.kind == StmtKind::CatalogDdl)
+        return runCatalogStatement(s, ca);
     if (!s.stmt) {
         sqlcaSet(ca, -518, "07003", {});
         return ca->sqlcode;

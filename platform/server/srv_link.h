@@ -16,6 +16,8 @@
 
 #include <sqlite3.h>
 
+#include "srv_catalog.h"
+#include "srv_catalog_views.h"
 #include "srv_database.h"
 #include "srv_functions.h"
 #include "srv_outcome.h"
@@ -39,7 +41,7 @@ struct CompoundEntry {
     cli_sqlda* input;
 };
 
-class Link final : public FunctionHost {
+class Link final : public FunctionHost, public CatalogHost {
 public:
     // CONNECT to a cataloged database. Null on failure with the SQLCA set:
     // -1013 unknown alias, -1031 database or system file missing or not
@@ -128,6 +130,13 @@ public:
     bool cursorRowid(const std::string& cursor, int64_t& rowid, int& sqlcode,
                      const char*& sqlstate) override;
 
+    // The catalog's view of the link (srv_link_catalog.cpp).
+    std::string catalogUser() override { return user_; }
+    std::string catalogSchema() override;
+    int describeQuery(const std::string& sql, std::vector<CatalogColumn>* columns,
+                      SQLCA* ca) override;
+    CatalogFamily catalogFamily() const { return family_; }
+
 private:
     struct Column {
         DeclType decl;
@@ -183,6 +192,21 @@ private:
     // caller's buffers are bound where they lie)
     bool bindInput(Section& s, cli_sqlda* in, SQLCA* ca, bool in_place = false);
     int runStatement(Section& s, cli_sqlda* in, SQLCA* ca);
+    // The catalog of the link's family: its functions, its tables in the
+    // database, the names its statements translate with. An SQLite code.
+    int setUpCatalog();
+    // DDL and the statements only the catalog runs, recorded in the
+    // catalog in the same unit of work.
+    int runCatalogStatement(Section& s, SQLCA* ca);
+    // Three-part names name this server; false with -950 for another.
+    bool locationsKnown(const Translation& tr, SQLCA* ca) const;
+    bool isThisServer(const std::string& location) const;
+    // What the catalog reads of DDL and its own statements, checked before
+    // SQLite sees the statement; *alone for an alias or synonym of another
+    // server's table, which has no SQLite object. False with the SQLCA set.
+    bool catalogReadable(const Translation& tr, bool* alone, SQLCA* ca);
+    // The declared type of a column reference to a family catalog table.
+    bool catalogHintType(const TypeHint& h, const Translation& tr, DeclType* type) const;
     int runSpecial(const Translation& tr, SQLCA* ca);
     bool beginWork(SQLCA* ca);
     // CREATE and DROP PROCEDURE, in the unit of work.
@@ -215,6 +239,8 @@ private:
     const rt_personality* personality_ = nullptr;
     std::string user_;
     uint32_t code_page_ = 1208;
+    CatalogFamily family_ = CatalogFamily::Workstation;
+    TranslateContext translate_;
     std::map<std::string, std::string> registers_;
     std::unordered_map<std::string, std::unique_ptr<PackageState>> packages_;
     LocatorTable locators_;

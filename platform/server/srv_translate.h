@@ -58,8 +58,8 @@ struct Translation {
     std::string token;  // message token of the failure
 
     StmtKind kind = StmtKind::Other;
-    std::string sql;         // text for SQLite
-    std::string sql_plain;   // the same without the hidden row id
+    std::string sql;        // text for SQLite
+    std::string sql_plain;  // the same without the hidden row id
     // DDL, the catalog's statements and CREATE or DROP PROCEDURE as given,
     // without trailing semicolons
     std::string definition;
