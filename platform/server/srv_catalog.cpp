@@ -6,6 +6,7 @@
 
 #include "srv_catalog_views.h"
 #include "srv_outcome.h"
+#include "srv_procedures.h"
 
 namespace vyrsrv {
 namespace {
@@ -913,6 +914,7 @@ int catalogInstall(sqlite3* db, CatalogFamily family, const std::string& schema)
         // the family tables of an older catalog are made anew when asked for
         if (rc == SQLITE_OK && !version.empty()) rc = dropFamilyViews(db);
         if (rc == SQLITE_OK && version.empty()) rc = importUnrecorded(db, schema);
+        if (rc == SQLITE_OK) rc = ensureProcedureCatalog(db);
         if (rc == SQLITE_OK) rc = setCatalogItem(db, "VERSION", kCatalogVersion);
     }
     if (rc == SQLITE_OK && catalogItem(db, views) != kCatalogVersion) {

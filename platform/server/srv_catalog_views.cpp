@@ -21,6 +21,7 @@ struct FamilyTable {
     const char* name;
     const char* from;
     std::vector<ViewColumn> columns;
+    char kind = 0;  // how it is kept among the objects; 0: as the family's system tables
 };
 
 struct Family {
@@ -81,6 +82,24 @@ DeclType bits(uint32_t n) { return typed(TypeId::Char, n, true); }
 #define SOME_COLUMNS                                                      \
     "EXISTS (SELECT 1 FROM SYSVYR_COLAUTH x WHERE x.GRANTOR IS g.GRANTOR" \
     " AND x.GRANTEE = g.GRANTEE AND x.TABLE_ID = g.TABLE_ID AND x.PRIVTYPE = 'U')"
+
+// The procedures' catalog as the workstation and midrange families read it
+// (their procedure query names it so, outside the catalog schema).
+FamilyTable procedures() {
+    return {"VYRCLI",
+            "PROCEDURES",
+            " FROM SYSVYR_PROCEDURES p",
+            {{"PROCSCHEMA", vc(128), "p.PROCSCHEMA"},
+             {"PROCNAME", vc(128), "p.PROCNAME"},
+             // the location a CALL may name it by: location!name
+             {"PROC_LOCATION", vc(254), "p.PROCSCHEMA"},
+             {"LANGUAGE", vc(8), "p.LANGUAGE"},
+             {"PARM_COUNT", si(), "p.PARM_COUNT"},
+             {"RESULT_SETS", si(), "p.RESULT_SETS"},
+             {"PARM_LIST", vc(3000), "p.PARM_LIST"},
+             {"REMARKS", vc(254), "p.REMARKS"}},
+            'V'};
+}
 
 const std::vector<Family>& families() {
     static const std::vector<Family> all = {
@@ -202,6 +221,7 @@ const std::vector<Family>& families() {
                {"SCALE", si(), "d.SCALE"},
                {"DEFINER", ch(8), "d.DEFINER"},
                {"REMARKS", vc(254), "d.REMARKS"}}},
+             procedures(),
          }},
         {CatalogFamily::EarlierWorkstation,
          "WSV1",
@@ -277,6 +297,7 @@ const std::vector<Family>& families() {
                {"UPDATERULE", ch(1), "r.UPDATERULE"},
                {"FKCOLNAMES", vc(320), "vyr_relcols(r.ID, 0)"},
                {"PKCOLNAMES", vc(320), "vyr_relcols(r.ID, 1)"}}},
+             procedures(),
          }},
         {CatalogFamily::Mainframe,
          "MF",
@@ -407,6 +428,17 @@ const std::vector<Family>& families() {
               {{"NAME", ch(8), "d.NAME"},
                {"CREATOR", ch(8), "d.CREATOR"},
                {"DBID", si(), "d.DBID"}}},
+             {"SYSKRO",
+              "SYSPROCEDURES",
+              " FROM SYSVYR_PROCEDURES p",
+              {{"PROCEDURE", vc(18), "p.PROCNAME"},
+               {"SCHEMA", ch(8), "p.PROCSCHEMA"},
+               {"AUTHID", ch(8), "''"},
+               {"LUNAME", ch(8), "''"},
+               {"LANGUAGE", ch(8), "p.LANGUAGE"},
+               {"RESULT_SETS", si(), "p.RESULT_SETS"},
+               {"PARMLIST", vc(3000), "p.PARM_LIST"},
+               {"REMARKS", vc(254), "p.REMARKS"}}},
          }},
         {CatalogFamily::HostSystem,
          "HS",
@@ -643,6 +675,7 @@ const std::vector<Family>& families() {
                {"ORDINAL_POSITION", in(), "k.COLSEQ"},
                {"ORDERING", ch(1), "k.ORDERING"},
                {"COLUMN_POSITION", in(), "k.COLNO"}}},
+             procedures(),
          }},
     };
     return all;
@@ -691,7 +724,7 @@ int recordSystemTable(sqlite3* db, const Family& f, const FamilyTable& t) {
                                 " DEFINER) VALUES (?, ?, ?, ?, 'SYSCATDB', ?)",
                                 -1, &st, nullptr);
     if (rc != SQLITE_OK) return rc;
-    const char kind[2] = {f.system_kind, 0};
+    const char kind[2] = {t.kind != 0 ? t.kind : f.system_kind, 0};
     sqlite3_bind_text(st, 1, t.schema, -1, SQLITE_STATIC);
     sqlite3_bind_text(st, 2, t.name, -1, SQLITE_STATIC);
     sqlite3_bind_text(st, 3, kind, -1, SQLITE_TRANSIENT);

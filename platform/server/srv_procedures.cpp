@@ -357,6 +357,8 @@ std::string parameterListText(const std::vector<ProcParam>& params) {
     return out;
 }
 
+int ensureProcedureCatalog(sqlite3* db) { return ensureCatalog(db); }
+
 int storeProcedure(sqlite3* db, const ProcDef& def, bool* existed) {
     *existed = false;
     int rc = ensureCatalog(db);

@@ -69,6 +69,8 @@ struct StoredProcedure {
     std::string package;  // 8 characters: the package that holds its cursors
     std::string token;    // 8 characters: that package's consistency token
 };
+// The procedures' catalog tables, made when missing.
+int ensureProcedureCatalog(sqlite3* db);
 // *existed: a procedure of that schema and name is there already (nothing
 // stored).
 int storeProcedure(sqlite3* db, const ProcDef& def, bool* existed);

@@ -357,3 +357,39 @@ TEST_F(CatalogTest, EarlyMidrangeCatalogAnswersBareAndQualifiedNames) {
                     {"ACCT_PK", "ID", "2", "A"},
                     {"ACCT_PK", "CODE", "3", "A"}}));
 }
+
+TEST_F(CatalogTest, ProcedureCatalogsListParametersAsText) {
+    // the workstation and midrange families read VYRCLI.PROCEDURES, a view
+    // among their catalog's objects
+    const struct {
+        const char* personality;
+        const char* listed;
+    } families[] = {
+        {"ws-b2", "SELECT CREATOR, TYPE FROM SYSKRO.SYSTABLES WHERE NAME = 'PROCEDURES'"},
+        {"ws-a1", "SELECT CREATOR, TYPE FROM SYSKRO.SYSTABLES WHERE NAME = 'PROCEDURES'"},
+        {"midrange-v31",
+         "SELECT TABLE_SCHEMA, TABLE_TYPE FROM ZETLB.SYSTABLES WHERE TABLE_NAME = 'PROCEDURES'"},
+    };
+    for (const auto& f : families) {
+        auto link = fixtureDatabase(f.personality);
+        ASSERT_TRUE(link);
+        EXPECT_EQ(
+            query(*link,
+                  "SELECT PROCSCHEMA, PROC_LOCATION CONCAT '!' CONCAT PROCNAME, PARM_LIST,"
+                  " REMARKS FROM VYRCLI.PROCEDURES WHERE PROCSCHEMA LIKE 'AL%' ESCAPE '\\'"
+                  " ORDER BY 1"),
+            (Rows{{"ALICE", "ALICE!OPEN_ACCT",
+                   "ID INTEGER IN, CODE CHAR(4) OUT, AMOUNT DECIMAL(7,2) INOUT", "Opens one"}}))
+            << f.personality;
+        Rows listed = query(*link, f.listed);
+        ASSERT_EQ(listed.size(), 1u) << f.personality;
+        EXPECT_EQ(listed[0][1], "V");
+    }
+    auto mainframe = fixtureDatabase("mainframe-v4");
+    ASSERT_TRUE(mainframe);
+    EXPECT_EQ(query(*mainframe,
+                    "SELECT ' ', PROCEDURE, PARMLIST, ' ' FROM \"SYSKRO\" .SYSPROCEDURES"
+                    " WHERE PROCEDURE LIKE 'OPEN%' ORDER BY PROCEDURE"),
+              (Rows{{" ", "OPEN_ACCT", "ID INTEGER IN, CODE CHAR(4) OUT, AMOUNT DECIMAL(7,2) INOUT",
+                     " "}}));
+}

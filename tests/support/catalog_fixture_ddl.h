@@ -4,7 +4,7 @@
 // distinct type), a three-column primary key, a unique index and a
 // non-unique one with a descending key, a three-column foreign key, a view
 // and a view whose table is gone, an alias and a synonym, grants of every
-// kind, remarks, and a table whose name holds a quote.
+// kind, remarks, a procedure, and a table whose name holds a quote.
 #pragma once
 
 namespace catalogtest {
@@ -37,6 +37,9 @@ inline const char* const kFixtureDdl[] = {
     "COMMENT ON TABLE ALICE.ACCT IS 'Accounts'",
     "COMMENT ON COLUMN ALICE.ACCT.NAME IS 'Holder''s name'",
     "CREATE TABLE ALICE.\"IT'S\" (\"A\"\"B\" INTEGER)",
+    "CREATE PROCEDURE ALICE.OPEN_ACCT (IN ID INTEGER, OUT CODE CHAR(4), INOUT AMOUNT DECIMAL(7,2))"
+    " LANGUAGE SQL BEGIN SET CODE = 'NEW'; SET AMOUNT = AMOUNT + ID; END",
+    "COMMENT ON PROCEDURE ALICE.OPEN_ACCT IS 'Opens one'",
     "INSERT INTO ALICE.ACCT (BRANCH, ID, CODE, NAME, AMOUNT) VALUES"
     " (1, 10, 'A', 'Ann', 150.00), (1, 11, 'B', 'Bo', 20.50), (2, 12, 'C', NULL, 900.25)",
     "RUNSTATS ON TABLE ALICE.ACCT AND INDEXES ALL",
