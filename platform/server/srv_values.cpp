@@ -533,6 +533,11 @@ bool storeColumn(sqlite3_stmt* st, int col, const DeclType& decl, cli_sqlda* da,
                 truncated(s.size());
                 return true;
             }
+            if (decl.bit_data && s.size() == len) {
+                // bytes are no string: a value that fills the buffer comes whole
+                std::memcpy(data, s.data(), len);
+                return true;
+            }
             size_t n = s.size() < static_cast<size_t>(len - 1) ? s.size() : len - 1;
             std::memcpy(data, s.data(), n);
             data[n] = 0;
