@@ -41,6 +41,8 @@ constexpr rt_personality kPersonalities[] = {
     {"hostsys", "QTARVO/KAPO", "KLT04010", 4, 1, 0, 1, 37, 0x1, "SYSTEM-catalog host"},
     {"hostsys-v5", "QTARVO/KAPO", "KLT05010", 5, 1, 0, 1, 37, 0x200000,
      "SYSTEM-catalog host, version 5"},
+    {"hostsys-dbcs", "QTARVO/KAPO", "KLT04010", 4, 1, 0, 1, 930, 0x1,
+     "SYSTEM-catalog host, mixed double-byte CCSID"},
     {"midrange", "QRN", "JWX02010", 2, 1, 0, 1, 37, 0x10, "early midrange"},
     {"midrange-v31", "QRN", "JWX03010", 3, 1, 0, 1, 37, 0x400, "ZETLB midrange 3.1"},
     {"midrange-v36", "QRN", "JWX03060", 3, 6, 0, 1, 37, 0x4000, "ZETLB midrange 3.6"},

@@ -20,6 +20,7 @@ TEST_F(RuntimeServerTest, EachPersonalityAnswersItsFacts) {
         {"HOSTV5", "mainframe-v5", "PZQ05010", "37", "QVYR"},
         {"DBCSHOST", "mainframe-v4-dbcs", "PZQ04010", "5035", "QVYR"},
         {"SYSHOST", "hostsys", "KLT04010", "37", "QTARVO/KAPO"},
+        {"DBCSSYS", "hostsys-dbcs", "KLT04010", "930", "QTARVO/KAPO"},
         {"MID36", "midrange-v36", "JWX03060", "37", "QRN"},
         {"OTHER", "unknown", "OTH01000", "1208", "QOTHER/SQL"},
     };
