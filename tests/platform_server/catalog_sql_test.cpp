@@ -154,3 +154,52 @@ TEST_F(CatalogTest, CatalogQueriesDescribeTheirColumnsByType) {
         EXPECT_EQ(std::string(v.name, static_cast<size_t>(v.namelen)), want[i].name) << i;
     }
 }
+
+TEST_F(CatalogTest, EarlyMidrangeTextsMatchEachNameByLikeOrByEquality) {
+    auto link = fixtureDatabase("midrange");
+    ASSERT_TRUE(link);
+    // the name arguments travel as markers, each bound twice: a pattern
+    // matches by LIKE, a plain name by equality
+    auto rows = [&](const std::string& sql, const std::vector<std::string>& values, int columns) {
+        SQLCA ca;
+        Rows out;
+        EXPECT_EQ(link->prepare(cs, 6, sql.c_str(), nullptr, nullptr, &ca), 0) << ca.sqlcode;
+        Vars in(static_cast<int>(values.size()));
+        for (size_t i = 0; i < values.size(); ++i) in.setText(static_cast<int>(i), values[i]);
+        Vars got(columns);
+        for (int i = 0; i < columns; ++i) got.set(i, 449, 40, 42);
+        EXPECT_EQ(link->open(cs, 6, in.get(), false, &ca), 0) << ca.sqlcode;
+        while (link->fetch(cs, 6, got.get(), &ca) == 0) {
+            std::vector<std::string> row;
+            for (int i = 0; i < columns; ++i) row.push_back(got.varchar(i));
+            out.push_back(row);
+        }
+        link->close(cs, 6, &ca);
+        return out;
+    };
+    const std::string columns =
+        " SELECT TBCREATOR,TBNAME,NAME,COLTYPE,LENGTH,SCALE,NULLS,REMARKS,\"CCSID\",COLNO,DEFAULT"
+        " FROM SYSCOLUMNS WHERE (TBCREATOR LIKE ? OR TBCREATOR=?) AND (TBNAME LIKE ? OR TBNAME=?)"
+        " AND (NAME LIKE ? OR NAME=?) ORDER BY TBCREATOR, TBNAME";
+    EXPECT_EQ(rows(columns, {"AL%", "AL%", "TXN", "TXN", "%ID", "%ID"}, 3),
+              (Rows{{"ALICE", "TXN", "TID"}, {"ALICE", "TXN", "AID"}}));
+    EXPECT_TRUE(rows(columns, {"al%", "al%", "TXN", "TXN", "%", "%"}, 3).empty());
+    // system tables ('1') before tables ('2'), each by schema and name
+    const std::string tables =
+        " SELECT CREATOR, NAME, 'SYSTEM TABLE', REMARKS,' ',' ', '1' FROM SYSTABLES"
+        " WHERE (CREATOR LIKE ? OR CREATOR = ?) AND (NAME LIKE ? OR NAME = ?)"
+        " AND (NAME = 'SYSCOLUMNS' OR NAME = 'SYSINDEXES' OR NAME = 'SYSKEYS   '"
+        " OR NAME = 'SYSPACKAGE' OR NAME = 'SYSTABLES ' OR NAME = 'SYSVIEWDEP'"
+        " OR NAME = 'SYSVIEWS  ') UNION ALL"
+        " SELECT CREATOR, NAME, 'TABLE', REMARKS, ' ',' ','2' FROM SYSTABLES"
+        " WHERE (CREATOR LIKE ? OR CREATOR = ?) AND (NAME LIKE ? OR NAME = ?) AND TYPE = 'T'"
+        " ORDER BY 7, 1, 2";
+    Rows listed = rows(tables, {"%", "%", "%S", "%S", "%", "%", "%S", "%S"}, 7);
+    ASSERT_EQ(listed.size(), 5u);
+    EXPECT_EQ(listed[0][1], "SYSCOLUMNS");
+    EXPECT_EQ(listed[0][6], "1");
+    EXPECT_EQ(listed[3][1], "SYSTABLES");
+    EXPECT_EQ(listed[4][1], "IT'S");
+    EXPECT_EQ(listed[4][2], "TABLE       ");  // the union's type is CHAR(12)
+    EXPECT_EQ(listed[4][6], "2");
+}
