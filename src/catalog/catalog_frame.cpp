@@ -9,6 +9,7 @@
 #include <sqlext.h>
 
 #include "base/diagnostics.h"
+#include "base/env_latch.h"
 #include "base/memory.h"
 #include "base/server_class.h"
 #include "base/stmt_kinds.h"
@@ -165,8 +166,9 @@ int16_t complete(cli_catalog_call* call, cli_diag_list* diag) {
     dbc->uow_open = 1;
     cli_env* env = dbc->env;
     if (env != nullptr) {
-        env->uow_open = 1;
-        if (env->connect_type == 2 && CLI_setConnTransactionFlag(1, diag) != 0) return SQL_ERROR;
+        CLI_envStore(env->uow_open, 1);
+        if (CLI_envLoad(env->connect_type) == 2 && CLI_setConnTransactionFlag(1, diag) != 0)
+            return SQL_ERROR;
     }
     dbc->driver_query_open = 1;
     return call->with_info ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;

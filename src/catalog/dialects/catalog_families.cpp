@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "base/diagnostics.h"
 #include "base/server_class.h"
 #include "frame/api_frame.h"
 #include "server/statement_ops.h"
