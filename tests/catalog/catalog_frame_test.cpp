@@ -321,6 +321,24 @@ TEST_F(CatalogFrame, TwoStatementsOfOneQueryNeverOpenItsSectionTwice) {
     EXPECT_EQ(rows(h2), (std::vector<std::string>{"ADMIN T1 T", "ADMIN V1 V"}));
 }
 
+TEST_F(CatalogFrame, ADynamicDataSourceRunsItsCatalogQueriesAsTextAfterARollbackToo) {
+    writeIni(std::string("[") + kAlias + "]\nDynamic=1\n");
+    SQLHDBC dynamic = newConnection();
+    ASSERT_NE(dynamic, nullptr);
+    SQLHSTMT h = newStmt(dynamic);
+    rtTestClearCallLog();
+    tables(h, "ADMIN");
+    ASSERT_NE(hiddenOf(h), nullptr);
+    EXPECT_EQ(hiddenOf(h)->static_section, 0);
+    SQLFreeStmt(h, SQL_CLOSE);
+    ASSERT_EQ(SQLTransact(SQL_NULL_HENV, dynamic, SQL_ROLLBACK), SQL_SUCCESS);
+    tables(h, "ADMIN");
+    ASSERT_NE(hiddenOf(h), nullptr);
+    EXPECT_EQ(hiddenOf(h)->static_section, 0);
+    EXPECT_EQ(CLI_testCountCalls(CLI_RT_OPEN), 0) << "no catalog section was opened";
+    SQLFreeStmt(h, SQL_DROP);
+}
+
 TEST_F(CatalogFrame, AnAsynchronousCallIsCalledAgainToItsEnd) {
     ASSERT_EQ(SQLSetStmtOption(h1, SQL_ASYNC_ENABLE, SQL_ASYNC_ENABLE_ON), SQL_SUCCESS)
         << statesOf(h1);
