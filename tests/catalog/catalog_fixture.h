@@ -38,6 +38,17 @@ inline std::string statesOf(SQLHSTMT h) {
     return out;
 }
 
+// Runtime calls of a call type (and section) on the test family's own
+// package; a query run as text uses a dynamic package's sections instead.
+inline int familyCalls(uint16_t call_type, int32_t section = -1) {
+    int n = 0;
+    for (const rt_test_call& call : rtTestCallLog())
+        if (call.call_type == call_type && call.package == "TCATFAM1" &&
+            (section < 0 || call.section == section))
+            ++n;
+    return n;
+}
+
 class CatalogServerTest : public ConnectTest {
 protected:
     static constexpr const char* kAlias = "CATDB";

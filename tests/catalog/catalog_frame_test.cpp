@@ -154,7 +154,7 @@ TEST_F(CatalogFrame, ACatalogCallRunsOnAHiddenStatementAndFetchesThroughIt) {
     ASSERT_EQ(SQLSetConnectOption(hdbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
     rtTestClearCallLog();
     EXPECT_EQ(SQLFreeStmt(h2, SQL_CLOSE), SQL_SUCCESS) << statesOf(h2);
-    EXPECT_EQ(CLI_testCountCalls(CLI_RT_CLOSE, 1), 1);
+    EXPECT_EQ(familyCalls(CLI_RT_CLOSE, 1), 1);
     EXPECT_EQ(CLI_testCountCalls(CLI_RT_COMMIT), 0);
     EXPECT_EQ(dbc()->cli_section_in_use[1], 0);
 }
@@ -312,7 +312,7 @@ TEST_F(CatalogFrame, TwoStatementsOfOneQueryNeverOpenItsSectionTwice) {
     tables(h2, "ADMIN");
     ASSERT_NE(hiddenOf(h2), nullptr);
     EXPECT_EQ(hiddenOf(h2)->static_section, 0);
-    EXPECT_EQ(CLI_testCountCalls(CLI_RT_OPEN, 1), 1);
+    EXPECT_EQ(familyCalls(CLI_RT_OPEN, 1), 1);
     SQLFreeStmt(h2, SQL_CLOSE);
     EXPECT_EQ(SQLFreeStmt(h1, SQL_CLOSE), SQL_SUCCESS);
     // Once the first has closed, the section serves the next call.
@@ -335,7 +335,7 @@ TEST_F(CatalogFrame, ADynamicDataSourceRunsItsCatalogQueriesAsTextAfterARollback
     tables(h, "ADMIN");
     ASSERT_NE(hiddenOf(h), nullptr);
     EXPECT_EQ(hiddenOf(h)->static_section, 0);
-    EXPECT_EQ(CLI_testCountCalls(CLI_RT_OPEN), 0) << "no catalog section was opened";
+    EXPECT_EQ(familyCalls(CLI_RT_OPEN), 0) << "no catalog section was opened";
     SQLFreeStmt(h, SQL_DROP);
 }
 
