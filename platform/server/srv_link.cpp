@@ -578,40 +578,57 @@ void Link::fillInput(const Section& s, cli_sqlda* in) const {
     int n = s.stmt ? sqlite3_bind_parameter_count(s.stmt) : 0;
     in->sqld = static_cast<int16_t>(n);
     if (in->sqln < n) return;
-    std::vector<DeclType> types(static_cast<size_t>(n));
-    if (s.tr.kind == StmtKind::Insert && !s.tr.target_table.empty()) {
-        std::vector<std::string> cols = s.tr.insert_columns;
-        if (cols.empty()) {
+    // Columns of the target table in order, for an INSERT without a column list.
+    std::vector<std::string> table_columns;
+    auto columnAt = [&](int position) -> std::string {
+        if (table_columns.empty() && !s.tr.target_table.empty()) {
             sqlite3_stmt* probe = nullptr;
             std::string q = "SELECT * FROM \"" + s.tr.target_table + "\"";
             if (sqlite3_prepare_v2(db_, q.c_str(), -1, &probe, nullptr) == SQLITE_OK)
                 for (int i = 0; i < sqlite3_column_count(probe); ++i)
-                    cols.push_back(sqlite3_column_name(probe, i));
+                    table_columns.push_back(sqlite3_column_name(probe, i));
             sqlite3_finalize(probe);
         }
-        for (int i = 0; i < n && static_cast<size_t>(i) < cols.size(); ++i) {
-            const char* decl = nullptr;
-            const char* coll = nullptr;
-            int nn = 0, pk = 0, ai = 0;
-            if (sqlite3_table_column_metadata(db_, nullptr, s.tr.target_table.c_str(),
-                                              cols[static_cast<size_t>(i)].c_str(), &decl, &coll,
-                                              &nn, &pk, &ai) == SQLITE_OK)
-                types[static_cast<size_t>(i)] = decodeSqliteType(decl);
-        }
-    }
+        return position < static_cast<int>(table_columns.size())
+                   ? table_columns[static_cast<size_t>(position)]
+                   : std::string();
+    };
+    std::vector<SqldaDescription> described;
     for (int i = 0; i < n; ++i) {
-        DeclType t = types[static_cast<size_t>(i)];
-        if (t.id == TypeId::Unknown) {
-            t.id = TypeId::VarChar;
-            t.length = 254;
+        DeclType t;
+        if (static_cast<size_t>(i) < s.tr.param_hints.size()) {
+            TypeHint h = s.tr.param_hints[static_cast<size_t>(i)];
+            if (h.kind == TypeHint::Kind::Column && h.position >= 0) h.name = columnAt(h.position);
+            if (h.kind != TypeHint::Kind::Column || !h.name.empty()) t = resolveHint(h, s.tr);
         }
-        SqldaDescription d = describeType(t, code_page_);
+        if (t.id == TypeId::Unknown) {
+            // nothing in the marker's context types it: a character string
+            // as long as a varying string can be
+            t.id = TypeId::VarChar;
+            t.length = kVarCharMax;
+        }
+        described.push_back(describeType(t, code_page_));
+    }
+    // Large-object parameters carry their length in the extended variables
+    // of a doubled area.
+    bool lob = false;
+    for (const SqldaDescription& d : described)
+        if (isLobSqlType(d.sqltype)) lob = true;
+    const bool doubled = lob && in->sqln >= 2 * n;
+    in->sqldaid[6] = doubled ? '2' : ' ';
+    for (int i = 0; i < n; ++i) {
+        const SqldaDescription& d = described[static_cast<size_t>(i)];
         cli_sqlvar& v = in->sqlvar[i];
         v.sqltype = static_cast<int16_t>(d.sqltype | 1);
         v.sqllen = d.sqllen;
         v.sqldata = reinterpret_cast<void*>(static_cast<uintptr_t>(d.code_page));
         v.sqlind = nullptr;
         v.namelen = 0;
+        if (doubled) {
+            cli_sqlvar_ext* ext = reinterpret_cast<cli_sqlvar_ext*>(&in->sqlvar[n + i]);
+            std::memset(ext, 0, sizeof *ext);
+            ext->length = isLobSqlType(d.sqltype) ? d.lob_length : 0;
+        }
     }
 }
 

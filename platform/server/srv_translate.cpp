@@ -58,6 +58,7 @@ struct Expr {
     bool arith = false;
     TypeHint hint;
     int height = 0;  // operators and functions stacked in the expression
+    int param = -1;  // a parameter marker alone: its index
 };
 
 struct SeqResult {
@@ -129,6 +130,30 @@ private:
     bool read_only_ = false;
     size_t outer_from_pos_ = std::string::npos;
     bool outer_simple_ = true;
+    // Parameter typing from context: the column a SET item assigns to (for
+    // the value that follows its "="), and the row of an INSERT's VALUES
+    // being read (its depth, -1 outside one, and the item's position).
+    TypeHint set_target_;
+    bool have_set_target_ = false;
+    bool insert_values_ = false;
+    int values_row_depth_ = -1;
+    size_t values_item_ = 0;
+
+    // A marker alone takes the type its context gives it.
+    void typeParam(const Expr& e, const TypeHint& hint) {
+        if (e.param < 0 || hint.kind == TypeHint::Kind::Unknown) return;
+        TypeHint& slot = r_.param_hints[static_cast<size_t>(e.param)];
+        if (slot.kind == TypeHint::Kind::Unknown) slot = hint;
+    }
+    // The type of the INSERT column that VALUES item `item` fills.
+    TypeHint insertColumn(size_t item) const {
+        TypeHint h;
+        h.kind = TypeHint::Kind::Column;
+        if (item < r_.insert_columns.size()) h.name = r_.insert_columns[item];
+        else if (r_.insert_columns.empty()) h.position = static_cast<int>(item);
+        else h.kind = TypeHint::Kind::Unknown;
+        return h;
+    }
 
     bool failed() const { return !r_.ok; }
     void fail(int code, const char* state, const std::string& token) {
@@ -393,6 +418,8 @@ SeqResult Translator::sequence(bool stop_close, bool stop_end, bool stop_item) {
             const bool result =
                 i_ > 0 && (isWord(t_[i_ - 1], "THEN") || isWord(t_[i_ - 1], "ELSE"));
             Expr e = compare();
+            if (values_row_depth_ >= 0 && depth_ == values_row_depth_)
+                typeParam(e, insertColumn(values_item_));
             append(out, e.text);
             ++res.expressions;
             res.hints.push_back(e.hint);
@@ -400,6 +427,11 @@ SeqResult Translator::sequence(bool stop_close, bool stop_end, bool stop_item) {
             res.last = e;
             continue;
         }
+        if (values_row_depth_ >= 0 && depth_ == values_row_depth_ && tk.kind == TokKind::Op &&
+            tk.text == ",")
+            ++values_item_;
+        if (r_.kind == StmtKind::Insert && depth_ == 0 && isWord(tk, "VALUES"))
+            insert_values_ = true;
         ++res.others;
         const std::string& w = tk.upper;
         if (tk.kind == TokKind::Ident) {
@@ -449,13 +481,31 @@ SeqResult Translator::sequence(bool stop_close, bool stop_end, bool stop_item) {
 }
 
 Expr Translator::compare() {
+    TypeHint target;
+    const bool assigned = have_set_target_;
+    if (assigned) {
+        target = std::move(set_target_);
+        set_target_ = TypeHint{};
+        have_set_target_ = false;
+    }
     Expr l = additive();
-    if (failed() || !isCompare(0) || (set_list_ && depth_ == 0)) return l;
+    if (assigned) typeParam(l, target);
+    if (failed() || !isCompare(0)) return l;
+    if (set_list_ && depth_ == 0) {
+        // SET column = value: the value that follows takes the column's type
+        if (at()->text == "=" && l.hint.kind == TypeHint::Kind::Column) {
+            set_target_ = l.hint;
+            have_set_target_ = true;
+        }
+        return l;
+    }
     std::string o = at()->text;
     if (o == "^=") o = "<>";
     if (word(1, "ANY") || word(1, "SOME") || word(1, "ALL")) return l;
     ++i_;
     Expr r = additive();
+    typeParam(l, r.hint);
+    typeParam(r, l.hint);
     Expr e;
     if (!stack(e, std::max(l.height, r.height))) return e;
     if (l.arith || r.arith) e.text = "vyr_cmp(" + l.text + "," + r.text + ") " + o + " 0";
@@ -548,6 +598,7 @@ Expr Translator::castExpr() {
     --depth_;
     in_from_.pop_back();
     Expr e;
+    const int inner_param = inner.param;
     if (!word(0, "AS")) {
         fail(-104, "42601", at() ? at()->text : "CAST");
         return e;
@@ -596,6 +647,7 @@ Expr Translator::castExpr() {
         default: e.text = inner.text; break;
     }
     e.hint = known(dt);
+    if (inner_param >= 0) r_.param_hints[static_cast<size_t>(inner_param)] = e.hint;
     return e;
 }
 
@@ -841,16 +893,25 @@ Expr Translator::primary() {
         }
         case TokKind::Param:
             e.text = "?";
+            e.param = static_cast<int>(r_.param_hints.size());
+            r_.param_hints.emplace_back();
             ++i_;
             break;
         case TokKind::Delimited: return nameOrCall();
         case TokKind::Op:
             if (p->text == "(") {
                 ++i_;
+                // a row of an INSERT's VALUES: its items fill the columns in order
+                const bool values_row = insert_values_ && depth_ == 0;
                 ++depth_;
                 in_from_.push_back(false);
                 bool sub = word(0, "SELECT") || word(0, "WITH") || word(0, "VALUES");
+                if (values_row) {
+                    values_row_depth_ = depth_;
+                    values_item_ = 0;
+                }
                 SeqResult s = sequence(true, false, false);
+                if (values_row) values_row_depth_ = -1;
                 --depth_;
                 in_from_.pop_back();
                 if (!op(0, ")")) {
@@ -863,6 +924,7 @@ Expr Translator::primary() {
                 if (!sub && s.expressions == 1 && s.others == 0) {
                     e.arith = s.last.arith;
                     e.hint = s.last.hint;
+                    e.param = s.last.param;
                 }
                 break;
             }

@@ -44,6 +44,7 @@ struct TypeHint {
     char op = 0;                  // Binary: + - * /
     std::string func;             // Aggregate: SUM, AVG
     std::vector<TypeHint> args;
+    int position = -1;  // Column without a name: the target table's column at that position
 };
 
 struct TableRef {
@@ -79,6 +80,10 @@ struct Translation {
     std::string target_table;  // INSERT/UPDATE/DELETE
     std::vector<std::string> insert_columns;
     std::vector<std::string> locations;  // location qualifiers of three-part table names
+    // One per parameter marker, in text order: the type its context gives
+    // it (the other side of a comparison, the column an INSERT or SET
+    // assigns it to, a CAST); Unknown where the context says nothing.
+    std::vector<TypeHint> param_hints;
 };
 
 // What a translation needs of the database it runs on (every part optional).

@@ -175,3 +175,57 @@ TEST_F(ServerTest, DescribeIntoTooSmallSqldaReportsTheCountNeeded) {
     EXPECT_EQ(link->describe(cs, 1, enough.get(), nullptr, &ca), 0);
     EXPECT_EQ(enough.get()->sqld, 3);
 }
+
+TEST_F(ServerTest, DescribeInputTypesMarkersFromTheirContext) {
+    auto link = connect();
+    ASSERT_EQ(exec(*link,
+                   "CREATE TABLE P (I INTEGER, D DECIMAL(9,2), C CHAR(8), V VARCHAR(40), "
+                   "TS TIMESTAMP, B CLOB(3K))"),
+              0);
+    struct Case {
+        const char* sql;
+        std::vector<std::pair<int16_t, int16_t>> want;  // type (nullable), length
+    };
+    const int16_t dec92 = static_cast<int16_t>(9 | 2 << 8);
+    const Case cases[] = {
+        // comparisons take the other side's type, on either side
+        {"SELECT I FROM P WHERE I = ? AND ? < D", {{497, 4}, {485, dec92}}},
+        // an INSERT's markers follow its column list, literals included
+        {"INSERT INTO P (V, C, I) VALUES (?, 'x', ?)", {{449, 40}, {497, 4}}},
+        // without a column list they follow the table's columns, row by row
+        {"INSERT INTO P VALUES (?, ?, ?, ?, ?, ?), (1, 2, ?, 'a', ?, 'b')",
+         {{497, 4}, {485, dec92}, {453, 8}, {449, 40}, {393, 26}, {409, 0}, {453, 8}, {393, 26}}},
+        // SET items take their column's type, the search condition its own
+        {"UPDATE P SET D = ?, V = ? WHERE C = ?", {{485, dec92}, {449, 40}, {453, 8}}},
+        // CAST names the type; a marker with no context is a VARCHAR
+        {"SELECT CAST(? AS DECIMAL(5,1)), ? FROM P",
+         {{485, static_cast<int16_t>(5 | 1 << 8)}, {449, 32672}}},
+    };
+    uint16_t section = 1;
+    for (const Case& c : cases) {
+        SQLCA ca;
+        Sqlda out(10);
+        Sqlda in(20);
+        ASSERT_EQ(link->prepare(cs, section, c.sql, out.get(), in.get(), &ca), 0)
+            << c.sql << " " << ca.sqlcode;
+        ASSERT_EQ(in.get()->sqld, static_cast<int16_t>(c.want.size())) << c.sql;
+        for (size_t i = 0; i < c.want.size(); ++i) {
+            const cli_sqlvar& v = in.var(static_cast<int>(i));
+            EXPECT_EQ(v.sqltype, c.want[i].first) << c.sql << " marker " << i + 1;
+            if (c.want[i].first != 409) {
+                EXPECT_EQ(v.sqllen, c.want[i].second) << c.sql;
+            }
+        }
+        // DESCRIBE of the prepared section answers the same
+        Sqlda again(20);
+        ASSERT_EQ(link->describe(cs, section, nullptr, again.get(), &ca), 0) << c.sql;
+        EXPECT_EQ(again.get()->sqld, in.get()->sqld);
+        ++section;
+    }
+    // a large-object marker has its length in the extended variable
+    SQLCA ca;
+    Sqlda in(4);
+    ASSERT_EQ(link->prepare(cs, 9, "UPDATE P SET B = ? WHERE I = ?", nullptr, in.get(), &ca), 0);
+    EXPECT_EQ(in.get()->sqldaid[6], '2');
+    EXPECT_EQ(reinterpret_cast<const cli_sqlvar_ext*>(&in.var(2))->length, 3072u);
+}
