@@ -130,6 +130,9 @@ private:
     bool read_only_ = false;
     size_t outer_from_pos_ = std::string::npos;
     bool outer_simple_ = true;
+    // Columns in the row check being written (see columnDefinition).
+    static constexpr int kRowCheckGroup = 60;
+    int row_checks_in_group_ = 0;
     // Parameter typing from context: the column a SET item assigns to (for
     // the value that follows its "="), and the row of an INSERT's VALUES
     // being read (its depth, -1 outside one, and the item's position).
@@ -223,7 +226,7 @@ private:
     // One column definition. With `row_check`, the column's declared-type
     // check joins the arguments of the table's one row check (each column
     // and the form of its check) instead of standing as its own CHECK.
-    std::string columnDefinition(size_t stop, std::string* row_check = nullptr);
+    std::string columnDefinition(size_t stop, std::vector<std::string>* row_check = nullptr);
     // A distinct type's name at the current token: its source type, and
     // the name passed.
     bool distinctType(DeclType& out);
@@ -1023,7 +1026,7 @@ bool Translator::distinctType(DeclType& out) {
 }
 
 // One column definition of CREATE TABLE or ALTER TABLE ADD, tokens [i_, stop).
-std::string Translator::columnDefinition(size_t stop, std::string* row_check) {
+std::string Translator::columnDefinition(size_t stop, std::vector<std::string>* row_check) {
     std::string out;
     const Token* name = at();
     if (!name || (name->kind != TokKind::Ident && name->kind != TokKind::Delimited)) {
@@ -1114,8 +1117,16 @@ std::string Translator::columnDefinition(size_t stop, std::string* row_check) {
     if (form[0] == '\0') return out;
     const std::string argument = col + ",'" + form + "'";
     if (row_check != nullptr) {
-        if (!row_check->empty()) *row_check += ',';
-        *row_check += argument;
+        // A function takes at most 127 arguments: a wide table's columns
+        // are checked in groups, each group one row check.
+        if (row_check->empty() || row_checks_in_group_ == kRowCheckGroup) {
+            row_check->emplace_back();
+            row_checks_in_group_ = 0;
+        }
+        std::string& group = row_check->back();
+        if (!group.empty()) group += ',';
+        group += argument;
+        ++row_checks_in_group_;
         return out;
     }
     out += " CHECK (vyr_chk_row(" + argument + "))";
@@ -1141,15 +1152,14 @@ void Translator::createTable() {
     ++i_;
     out += " (";
     bool first = true;
-    std::string row_check;
+    std::vector<std::string> row_check;
     bool row_done = false;
-    // the row check stands where the column checks stood: after the last
+    // the row checks stand where the column checks stood: after the last
     // column, before the table's own constraints
     auto emitRowCheck = [&]() {
         if (row_done) return;
         row_done = true;
-        if (row_check.empty()) return;
-        out += ", CHECK (vyr_chk_row(" + row_check + "))";
+        for (const std::string& group : row_check) out += ", CHECK (vyr_chk_row(" + group + "))";
     };
     while (at() && !failed()) {
         // find the end of this element

@@ -339,3 +339,14 @@ TEST(DecimalFastPaths, MatchTheGeneralConversions) {
     EXPECT_FALSE(vyrsrv::packedDecimalText(bad_digit, 3, 0, text, &n));
     EXPECT_FALSE(vyrsrv::packedDecimalText(bad_sign, 3, 0, text, &n));
 }
+
+TEST_F(ServerTest, AWideTableChecksEveryColumnsDeclaredType) {
+    auto link = connect();
+    std::string ddl = "CREATE TABLE WIDE (";
+    for (int i = 0; i < 200; ++i) ddl += (i ? ", C" : "C") + std::to_string(i) + " SMALLINT";
+    ASSERT_EQ(exec(*link, ddl + ")"), 0);
+    SQLCA ca;
+    EXPECT_EQ(exec(*link, "INSERT INTO WIDE (C0, C199) VALUES (1, 2)", &ca), 0) << ca.sqlcode;
+    EXPECT_NE(exec(*link, "INSERT INTO WIDE (C150) VALUES (70000)", &ca), 0);
+    EXPECT_EQ(state(ca), "22003");
+}
