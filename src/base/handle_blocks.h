@@ -378,7 +378,10 @@ struct cli_stmt {
     uint8_t output_described;
     uint8_t columns_described;
     uint8_t bindings_changed;
-    char fill_chars[2];  // " "
+    uint8_t describe_pending;     // the last DESCRIBE answered still executing
+    uint8_t return_value_marker;  // the text is a {?=call ...}
+    uint8_t lob_columns;          // a described result column is a large object
+    char fill_chars[2];           // " "
     int16_t deferred_col_count;
     int16_t type_info_type;  // SQLGetTypeInfo's requested type
     int32_t call_return_value;  // first column of a CALL's output-parameter result set

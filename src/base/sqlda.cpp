@@ -320,10 +320,7 @@ int16_t CLI_detachResultSet(cli_stmt* stmt, cli_stmt* target, cli_diag_list* dia
     return 0;
 }
 
-namespace {
-
-// Frees the per-row indicator arrays and their table.
-int16_t freeRowIndicators(cli_handle_table* table, cli_diag_list* diag) {
+int16_t CLI_freeRowIndicators(cli_handle_table* table, cli_diag_list* diag) {
     int32_t count = table->used < table->capacity ? table->used : table->capacity;
     for (int32_t r = 0; table->slots != nullptr && r < count; ++r) {
         if (CLI_freeMemory(&table->slots[r], diag) != 0) return -1;
@@ -334,14 +331,12 @@ int16_t freeRowIndicators(cli_handle_table* table, cli_diag_list* diag) {
     return 0;
 }
 
-}  // namespace
-
 int16_t CLI_detachParamSet(cli_stmt* stmt, cli_stmt* target, cli_diag_list* diag) {
     // Per-row areas and indicators of the target would otherwise be lost
     // when its tables are replaced; they read its parameter table, so they
     // go first.
     if (CLI_freeParamSqldas(target, diag) != 0) return -1;
-    if (freeRowIndicators(&target->row_indicators, diag) != 0) return -1;
+    if (CLI_freeRowIndicators(&target->row_indicators, diag) != 0) return -1;
 
     if (CLI_freeSqlda(&target->input_sqlda, diag) != 0) return -1;
     target->input_sqlda = stmt->input_sqlda;

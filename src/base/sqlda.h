@@ -159,6 +159,9 @@ int16_t CLI_freeConnSqlda(cli_dbc* dbc, cli_diag_list* diag);
 // data, then the table (count and capacity 0). The first failure stops
 // everything; the table stays when freeing it failed.
 int16_t CLI_freeParamSqldas(cli_stmt* stmt, cli_diag_list* diag);
+// Frees the per-row indicator arrays of a parameter array (row_indicators:
+// `used` arrays in slots), then the table (count and capacity 0).
+int16_t CLI_freeRowIndicators(cli_handle_table* table, cli_diag_list* diag);
 
 // Hands the statement's result side (output area, column descriptors,
 // bound-column table and record pool) to `target`, whose own are freed

@@ -14,6 +14,7 @@ constexpr uint32_t CLI_TRC_WORKER = 86;  // workers and runtime-facing services
 // Data-point kinds and the mask bits of word 0 that enable them.
 constexpr uint32_t CLI_TRC_KIND_ERROR = 0x04;  // a non-zero service result
 constexpr uint32_t CLI_TRC_KIND_LATCH = 0x23;  // a latch address
+constexpr uint32_t CLI_TRC_KIND_TEXT = 0x01;   // text: SQL, names, notes
 constexpr uint32_t CLI_TRC_MASK_ERROR = 0x10;
 constexpr uint32_t CLI_TRC_MASK_LATCH = 0x2000;
 

@@ -167,6 +167,9 @@ void CLI_setStmtAllocDefaults(cli_stmt* stmt, cli_dbc* dbc, uint8_t internal) {
     stmt->output_described = 0;
     stmt->columns_described = 0;
     stmt->bindings_changed = 0;
+    stmt->describe_pending = 0;
+    stmt->return_value_marker = 0;
+    stmt->lob_columns = 0;
     stmt->deferred_col_count = 0;
     stmt->type_info_type = 0;
     std::memset(stmt->graphic_retry, 0, sizeof stmt->graphic_retry);

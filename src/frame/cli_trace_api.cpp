@@ -386,6 +386,29 @@ void CLI_traceLeaveSQLExecDirect(SQLRETURN rc) { exit_only("SQLExecDirect", rc);
 void CLI_traceDeferredParamOptions(const SQLULEN* pirow) {
     entry_record("Deferred SQLParamOptions", [&] { out_unsigned("piRow", pirow); });
 }
+void CLI_traceInputParam(uint32_t row, uint16_t ipar, int16_t c_type, const void* value,
+                         const SQLLEN* length, SQLLEN buffer_length) {
+    entry_record("Input parameter", [&] {
+        if (row > 0) unsigned_number("Row", row);
+        unsigned_number("iPar", ipar);
+        CLI_traceEnumArg(CLI_TRACE_ENUM_C_TYPE, "fCType", c_type);
+        CLI_traceDataArg("rgbValue", value, length, sizeof(SQLLEN), buffer_length, c_type);
+        out_number("pcbValue", length);
+    });
+}
+void CLI_traceInputFileParam(uint32_t row, uint16_t ipar, const char* file_name,
+                             const SQLSMALLINT* name_length, const SQLUINTEGER* options,
+                             const SQLLEN* indicator) {
+    entry_record("Input parameter", [&] {
+        if (row > 0) unsigned_number("Row", row);
+        unsigned_number("iPar", ipar);
+        CLI_traceStringArg("pszFileName", file_name,
+                           name_length != nullptr ? *name_length : SQL_NTS);
+        out_number("pcbFileName", name_length);
+        out_unsigned("piFileRefOptions", options);
+        out_number("piIndicatorValue", indicator);
+    });
+}
 void CLI_traceEnterSQLNativeSql(SQLHDBC hdbc, const SQLCHAR* szSqlStrIn, SQLINTEGER cbSqlStrIn,
                                 const SQLCHAR* szSqlStr, SQLINTEGER cbSqlStrMax,
                                 const SQLINTEGER* pcbSqlStr) {

@@ -108,6 +108,14 @@ void CLI_traceLeaveSQLExecDirect(SQLRETURN rc);
 // After the exit record of SQLExecute or SQLExecDirect (results 0 and 1, a
 // statement with a parameter-array row pointer): "Deferred SQLParamOptions".
 void CLI_traceDeferredParamOptions(const SQLULEN* pirow);
+// The value of one input parameter as it is sent ("Row" only for a
+// parameter array, rows from 1): the bound value and its length cell, or
+// the file binding's name, name length, options and indicator.
+void CLI_traceInputParam(uint32_t row, uint16_t ipar, int16_t c_type, const void* value,
+                         const SQLLEN* length, SQLLEN buffer_length);
+void CLI_traceInputFileParam(uint32_t row, uint16_t ipar, const char* file_name,
+                             const SQLSMALLINT* name_length, const SQLUINTEGER* options,
+                             const SQLLEN* indicator);
 void CLI_traceEnterSQLNativeSql(SQLHDBC hdbc, const SQLCHAR* szSqlStrIn, SQLINTEGER cbSqlStrIn,
                                 const SQLCHAR* szSqlStr, SQLINTEGER cbSqlStrMax,
                                 const SQLINTEGER* pcbSqlStr);

@@ -95,7 +95,7 @@ int16_t CLI_unbindStmtLocal(cli_stmt* stmt, cli_diag_list* diag) {
 
 int16_t CLI_resetParamsLocal(cli_stmt* stmt, cli_diag_list* diag) {
     // Per-row indicator arrays and input areas of a parameter array.
-    if (freeBlockArray(&stmt->row_indicators, diag) != 0) return SQL_ERROR;
+    if (CLI_freeRowIndicators(&stmt->row_indicators, diag) != 0) return SQL_ERROR;
     if (CLI_freeParamSqldas(stmt, diag) != 0) return SQL_ERROR;
     const auto release_states = CLI_upperSteps().release_put_data_states;
     cli_handle_table& params = stmt->param_table;

@@ -10,8 +10,10 @@
 #include "base/diagnostics.h"
 #include "base/handle_tables.h"
 #include "base/memory.h"
+#include "base/sqlda.h"
 #include "frame/block_defaults.h"
 #include "frame/runtime_contexts.h"
+#include "server/sections.h"
 
 // The process's environment block (made on first use). `multithread` sets
 // its multithread support and creates its latch when needed.
@@ -48,6 +50,11 @@ inline cli_dbc* CLI_testMakeDbc(cli_env* env, uint32_t state = CLI_DBC_CONNECTED
     if (fresh) {
         CLI_setDbcFreshDefaults(dbc, env);
         if (CLI_initDiagList(&dbc->diag, nullptr) != 0) return nullptr;
+        // The work buffers statement execution writes its texts into.
+        for (char** buffer : {&dbc->text_buffer, &dbc->escape_buffer, &dbc->internal_sql_buffer}) {
+            if (CLI_allocMemory(buffer, CLI_DBC_WORK_BUFFER_SIZE, nullptr) != 0) return nullptr;
+            (*buffer)[0] = '\0';
+        }
         if (env->no_latching == 0 && CLI_beginContext(&dbc->context) != 0) return nullptr;
     }
     CLI_setDbcAllocDefaults(dbc, env);
@@ -87,6 +94,13 @@ inline cli_stmt* CLI_testMakeStmt(cli_dbc* dbc, uint8_t internal = 0) {
 
 inline void CLI_testFreeStmt(cli_stmt* stmt) {
     if (stmt == nullptr) return;
+    // What running a statement gave it: a section with its cursor name, the
+    // result and input areas, the statement text.
+    if (stmt->dbc != nullptr && stmt->cursor_name != nullptr) CLI_freeCursorSection(stmt, nullptr);
+    CLI_releaseOutputData(stmt, 1, nullptr);
+    CLI_freeInputSqlda(stmt, nullptr);
+    CLI_freeMemory(&stmt->text_buffer, nullptr);
+    CLI_freeMemory(&stmt->cursor_name, nullptr);
     if (stmt->dbc != nullptr) CLI_removeFromStatementList(&stmt->dbc->stmt_list, stmt);
     if (stmt->stmt_latch != nullptr) CLI_destroyLatch(&stmt->stmt_latch);
     if (stmt->spare_latch != nullptr) CLI_destroyLatch(&stmt->spare_latch);
@@ -102,6 +116,9 @@ inline void CLI_testFreeDbc(cli_dbc* dbc) {
         if (*latch != nullptr) CLI_destroyLatch(latch);
     CLI_freeStatementList(&dbc->stmt_list, nullptr);
     CLI_freeDiagList(&dbc->diag);
+    for (char** buffer : {&dbc->text_buffer, &dbc->escape_buffer, &dbc->internal_sql_buffer})
+        CLI_freeMemory(buffer, nullptr);
+    CLI_freeConnSqlda(dbc, nullptr);
     CLI_freeHandle(CLI_HANDLE_DBC, dbc, nullptr, nullptr);
 }
 
