@@ -6,11 +6,26 @@
 #include <sqlext.h>
 
 #include "base/diagnostics.h"
+#include "exec/cursor_names.h"
 #include "exec/native_sql.h"
+#include "exec/param_binding.h"
+#include "exec/statement_execute.h"
+#include "exec/statement_prepare.h"
 #include "frame/api_frame.h"
 #include "frame/api_functions.h"
 #include "frame/cli_trace_api.h"
 #include "vyrcli.h"
+
+namespace {
+
+// The last record of SQLExecute and SQLExecDirect: the parameter-array row
+// the call ended at.
+void traceDeferredParamOptions(int16_t rc, const SQLULEN* pirow) {
+    if ((rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) && pirow != nullptr)
+        CLI_traceDeferredParamOptions(pirow);
+}
+
+}  // namespace
 
 SQLRETURN SQL_API SQLPrepare(SQLHSTMT StatementHandle, SQLCHAR* StatementText,
                              SQLINTEGER TextLength) {
@@ -20,28 +35,48 @@ SQLRETURN SQL_API SQLPrepare(SQLHSTMT StatementHandle, SQLCHAR* StatementText,
             if (!is_exit) CLI_traceEnterSQLPrepare(StatementHandle, StatementText, TextLength);
             else CLI_traceLeaveSQLPrepare(rc);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_prepareApiWorker(call.stmt, StatementText, TextLength, call.reentry,
+                                        call.sqlca, call.diag);
+        });
 }
 
 SQLRETURN SQL_API SQLExecute(SQLHSTMT StatementHandle) {
+    const SQLULEN* pirow = nullptr;
     return CLI_runApi(
         CLI_API_EXECUTE, StatementHandle, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
-            if (!is_exit) CLI_traceEnterSQLExecute(StatementHandle);
-            else CLI_traceLeaveSQLExecute(rc);
+            if (!is_exit) {
+                CLI_traceEnterSQLExecute(StatementHandle);
+                return;
+            }
+            CLI_traceLeaveSQLExecute(rc);
+            traceDeferredParamOptions(rc, pirow);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            pirow = call.stmt->pirow;
+            return CLI_executeApiWorker(call.stmt, call.reentry, call.sqlca, call.diag);
+        });
 }
 
 SQLRETURN SQL_API SQLExecDirect(SQLHSTMT StatementHandle, SQLCHAR* StatementText,
                                 SQLINTEGER TextLength) {
+    const SQLULEN* pirow = nullptr;
     return CLI_runApi(
         CLI_API_EXECDIRECT, StatementHandle, nullptr,
         [&](uint8_t is_exit, int16_t rc) {
-            if (!is_exit) CLI_traceEnterSQLExecDirect(StatementHandle, StatementText, TextLength);
-            else CLI_traceLeaveSQLExecDirect(rc);
+            if (!is_exit) {
+                CLI_traceEnterSQLExecDirect(StatementHandle, StatementText, TextLength);
+                return;
+            }
+            CLI_traceLeaveSQLExecDirect(rc);
+            traceDeferredParamOptions(rc, pirow);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            pirow = call.stmt->pirow;
+            return CLI_execDirectApiWorker(call.stmt, StatementText, TextLength, call.reentry,
+                                           call.sqlca, call.diag);
+        });
 }
 
 SQLRETURN SQL_API SQLNativeSql(SQLHDBC hdbc, SQLCHAR* szSqlStrIn, SQLINTEGER cbSqlStrIn,
@@ -73,7 +108,12 @@ SQLRETURN SQL_API SQLSetParam(SQLHSTMT StatementHandle, SQLUSMALLINT ParameterNu
                                           ParameterValue, StrLen_or_Ind);
             else CLI_traceLeaveSQLSetParam(rc);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_bindParameterWorker(call.stmt, static_cast<int16_t>(ParameterNumber),
+                                           SQL_PARAM_INPUT, ValueType, ParameterType,
+                                           LengthPrecision, ParameterScale, ParameterValue, -1,
+                                           StrLen_or_Ind, 0, call.diag);
+        });
 }
 
 SQLRETURN SQL_API SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT fParamType,
@@ -88,7 +128,16 @@ SQLRETURN SQL_API SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLIN
                                                ibScale, rgbValue, cbValueMax, pcbValue);
             else CLI_traceLeaveSQLBindParameter(rc);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            if (fParamType != SQL_PARAM_INPUT && fParamType != SQL_PARAM_INPUT_OUTPUT &&
+                fParamType != SQL_PARAM_OUTPUT) {
+                CLI_recordDriverError(CLI_ERR_PARAM_TYPE, call.diag);
+                return SQL_ERROR;
+            }
+            return CLI_bindParameterWorker(call.stmt, static_cast<int16_t>(ipar), fParamType,
+                                           fCType, fSqlType, cbColDef, ibScale, rgbValue,
+                                           cbValueMax, pcbValue, 0, call.diag);
+        });
 }
 
 SQLRETURN SQL_API SQLBindFileToParam(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT fSqlType,
@@ -103,7 +152,11 @@ SQLRETURN SQL_API SQLBindFileToParam(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALL
                                                  FileOptions, MaxFileNameLength, IndicatorValue);
             else CLI_traceLeaveSQLBindFileToParam(rc);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_bindFileToParamWorker(call.stmt, static_cast<int16_t>(ipar), fSqlType,
+                                             FileName, FileNameLength, FileOptions, IndicatorValue,
+                                             MaxFileNameLength, call.diag);
+        });
 }
 
 SQLRETURN SQL_API SQLDescribeParam(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT* pfSqlType,
@@ -171,7 +224,9 @@ SQLRETURN SQL_API SQLSetCursorName(SQLHSTMT StatementHandle, SQLCHAR* CursorName
             if (!is_exit) CLI_traceEnterSQLSetCursorName(StatementHandle, CursorName, NameLength);
             else CLI_traceLeaveSQLSetCursorName(rc);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_setCursorNameWorker(call.stmt, CursorName, NameLength, call.diag);
+        });
 }
 
 SQLRETURN SQL_API SQLGetCursorName(SQLHSTMT StatementHandle, SQLCHAR* CursorName,
@@ -184,7 +239,10 @@ SQLRETURN SQL_API SQLGetCursorName(SQLHSTMT StatementHandle, SQLCHAR* CursorName
                                                NameLength);
             else CLI_traceLeaveSQLGetCursorName(rc, CursorName, BufferLength, NameLength);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t {
+            return CLI_getCursorNameWorker(call.stmt, CursorName, BufferLength, NameLength,
+                                           call.diag);
+        });
 }
 
 SQLRETURN SQL_API SQLCancel(SQLHSTMT StatementHandle) {

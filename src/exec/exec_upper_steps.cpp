@@ -4,7 +4,10 @@
 
 #include "base/upper_steps.h"
 #include "exec/escape_translate.h"
-#include "exec/provisional_workers.h"
+#include "exec/input_descriptors.h"
+#include "exec/proc_result_sets.h"
+#include "exec/put_data.h"
+#include "exec/statement_execute.h"
 
 namespace {
 
@@ -34,6 +37,7 @@ int16_t translateEscapes(cli_stmt* stmt, const char* text, char* output, int32_t
     steps.setup_input_sqlda = CLI_setupInputSqlda;
     steps.close_proc_result_set = CLI_closeProcResultSet;
     steps.translate_escapes = translateEscapes;
+    steps.release_put_data_states = CLI_releasePutDataStates;
 }
 
 }  // namespace

@@ -22,7 +22,7 @@
 
 #include "base/handle_blocks.h"
 #include "base/handle_tables.h"
-#include "exec/provisional_workers.h"
+#include "exec/statement_execute.h"
 #include "frame/config_file.h"
 #include "temp_instance.h"
 #include "vyrapp.h"

@@ -275,9 +275,10 @@ TEST_P(ApiFrame, FunctionsNotBuiltYetAnswerThroughTheFrame) {
     };
     auto stmtList = [](cli_env*, cli_dbc*, cli_stmt* s) { return &s->diag; };
     const Case cases[] = {
-        {"SQLExecDirect",
+        {"SQLNumParams",
          [](cli_env*, cli_dbc*, cli_stmt* s) {
-             return SQLExecDirect(CLI_testOdbc(s), (SQLCHAR*)"SELECT 1", SQL_NTS);
+             SQLSMALLINT count = 0;
+             return SQLNumParams(CLI_testOdbc(s), &count);
          },
          stmtList},
         {"SQLTables",

@@ -21,7 +21,7 @@
 #include "base/handle_blocks.h"
 #include "base/handle_tables.h"
 #include "base/server_class.h"
-#include "exec/provisional_workers.h"
+#include "exec/statement_execute.h"
 #include "frame/allocation.h"
 #include "frame/config_file.h"
 #include "server/handle_release.h"
