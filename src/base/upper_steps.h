@@ -31,6 +31,10 @@ struct cli_upper_steps {
     // Frees the data-at-execution states of one parameter record (buffers,
     // spill files closed and deleted).
     int16_t (*release_put_data_states)(cli_stmt* stmt, cli_param* param, cli_diag_list* diag);
+    // Binds parameter `number` again as `record` (a copy of an earlier
+    // record of the statement) was bound.
+    int16_t (*rebind_param)(cli_stmt* stmt, const cli_param* record, int16_t number,
+                            cli_diag_list* diag);
     // Translates the escape clauses of the NUL-terminated `text` into
     // `output` of `capacity` bytes (NUL-terminated; *output_length := its
     // length) for the statement's connection: its server class, code-page

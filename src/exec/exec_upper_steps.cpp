@@ -5,6 +5,7 @@
 #include "base/upper_steps.h"
 #include "exec/escape_translate.h"
 #include "exec/input_descriptors.h"
+#include "exec/param_binding.h"
 #include "exec/proc_result_sets.h"
 #include "exec/put_data.h"
 #include "exec/statement_execute.h"
@@ -38,6 +39,7 @@ int16_t translateEscapes(cli_stmt* stmt, const char* text, char* output, int32_t
     steps.close_proc_result_set = CLI_closeProcResultSet;
     steps.translate_escapes = translateEscapes;
     steps.release_put_data_states = CLI_releasePutDataStates;
+    steps.rebind_param = CLI_rebindParam;
 }
 
 }  // namespace

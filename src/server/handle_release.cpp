@@ -10,6 +10,7 @@
 #include "base/env_latch.h"
 #include "base/handle_tables.h"
 #include "base/memory.h"
+#include "base/sqlda.h"
 #include "base/stmt_kinds.h"
 #include "base/svc_trace.h"
 #include "base/upper_steps.h"
@@ -133,6 +134,47 @@ int16_t dropStmt(cli_stmt* stmt, int16_t option, uint8_t free_flag, SQLCA* sqlca
     return out.result();
 }
 
+// SQL_RESET_PARAMS. Under the graphic-literal switch a reset that does not
+// free the statement keeps the application's own bindings: the parameters
+// the driver bound for literals of the old text go, and each of the
+// application's is bound again under the number it had among them.
+int16_t resetParams(cli_stmt* stmt, uint8_t free_flag, cli_diag_list* diag) {
+    cli_dbc* dbc = stmt->dbc;
+    const auto rebind = CLI_upperSteps().rebind_param;
+    cli_handle_table& table = stmt->param_table;
+    if (free_flag != 0 || dbc == nullptr || !dbc->patch_reset_params || rebind == nullptr ||
+        stmt->highest_bound_param == 0 || table.slots == nullptr)
+        return CLI_resetParamsLocal(stmt, diag);
+    cli_param* kept = nullptr;
+    int16_t* numbers = nullptr;
+    const size_t slots = static_cast<size_t>(table.capacity);
+    if (CLI_allocMemory(&kept, sizeof(cli_param) * slots, diag) != 0 ||
+        CLI_allocMemory(&numbers, sizeof(int16_t) * slots, diag) != 0) {
+        CLI_freeMemory(&kept, nullptr);
+        return SQL_ERROR;
+    }
+    int32_t count = 0;
+    int16_t driver_before = 0;
+    for (int32_t i = 0; i < table.capacity; ++i) {
+        const auto* param = static_cast<const cli_param*>(table.slots[i]);
+        if (param == nullptr) continue;
+        if (param->driver_copy) {
+            ++driver_before;
+            continue;
+        }
+        kept[count] = *param;
+        kept[count].put_data = cli_handle_table{};
+        numbers[count] = static_cast<int16_t>(param->number - driver_before);
+        ++count;
+    }
+    int16_t result = CLI_resetParamsLocal(stmt, diag);
+    for (int32_t k = 0; result >= 0 && k < count; ++k)
+        if (rebind(stmt, &kept[k], numbers[k], diag) != 0) result = SQL_ERROR;
+    CLI_freeMemory(&kept, nullptr);
+    CLI_freeMemory(&numbers, nullptr);
+    return result;
+}
+
 // Drops every statement still listed on the connection.
 int16_t dropListedStatements(cli_dbc* dbc, cli_diag_list* diag) {
     cli_step_outcome out;
@@ -209,7 +251,7 @@ int16_t CLI_freeStmtLatchedWorker(cli_stmt* stmt, int16_t option, uint8_t free_f
                 result = dropStmt(stmt, option, free_flag, sqlca, diag, latch_held);
                 break;
             case SQL_UNBIND: result = CLI_unbindStmtLocal(stmt, diag); break;
-            case SQL_RESET_PARAMS: result = CLI_resetParamsLocal(stmt, diag); break;
+            case SQL_RESET_PARAMS: result = resetParams(stmt, free_flag, diag); break;
             default:
                 CLI_recordDriverError(CLI_ERR_OPTION_TYPE, diag);
                 result = SQL_ERROR;
