@@ -153,8 +153,10 @@ bool literalOf(LiteralBuffer& out, const cli_sqlvar& var, const cli_param& param
     return n > 0 && out.put(text, static_cast<size_t>(n));
 }
 
-// Every numbered marker of the statement text becomes "?" again.
-int16_t plainMarkers(cli_stmt* stmt, cli_diag_list* diag) {
+}  // namespace
+
+int16_t CLI_unnumberMarkers(cli_stmt* stmt, cli_diag_list* diag) {
+    if (stmt->markers_copy == 0) return 0;
     const int32_t count = stmt->markers;
     cli_marker_value* values = nullptr;
     if (CLI_allocMemory(&values, sizeof(cli_marker_value) * static_cast<size_t>(count), diag) != 0)
@@ -165,8 +167,11 @@ int16_t plainMarkers(cli_stmt* stmt, cli_diag_list* diag) {
         CLI_substituteArgs(values, count, stmt->text_buffer,
                            static_cast<int32_t>(stmt->text_buffer_size), 1, map, diag);
     CLI_freeMemory(&values, nullptr);
+    if (rc == 0) stmt->markers_copy = 0;
     return rc;
 }
+
+namespace {
 
 // The literals written into a copy of the text in the internal-SQL buffer;
 // false when any value has no literal or the text would not fit.
@@ -228,8 +233,7 @@ int16_t CLI_inlineCallParamLiterals(cli_stmt* stmt, uint8_t markers_only, SQLCA*
         if (failure != 0) return done(failure);
     }
     // The values travel in the input SQLDA after all.
-    if (plainMarkers(stmt, diag) != 0) return done(-1);
-    stmt->markers_copy = 0;
+    if (CLI_unnumberMarkers(stmt, diag) != 0) return done(-1);
     stmt->prepare_postponed = 0;
     return done(CLI_prepareWorker(stmt, nullptr, 0, 0, sqlca, diag));
 }

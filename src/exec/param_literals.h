@@ -17,3 +17,7 @@
 // step's). 0, 1, 2 or -1.
 int16_t CLI_inlineCallParamLiterals(cli_stmt* stmt, uint8_t markers_only, SQLCA* sqlca,
                                     cli_diag_list* diag);
+
+// Every numbered marker of the statement text becomes a plain "?" again:
+// the statement's values travel in its input SQLDAs from now on. 0 or -1.
+int16_t CLI_unnumberMarkers(cli_stmt* stmt, cli_diag_list* diag);

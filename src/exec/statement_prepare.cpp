@@ -14,6 +14,7 @@
 #include "exec/cursor_name_replace.h"
 #include "exec/describe_columns.h"
 #include "exec/exec_steps.h"
+#include "exec/param_literals.h"
 #include "exec/sql_text_prepare.h"
 #include "exec/stmt_checks.h"
 #include "server/handle_release.h"
@@ -219,6 +220,12 @@ int16_t CLI_prepareWorker(cli_stmt* stmt, char* text, uint8_t same_text, uint8_t
                             stmt->describe_pending || (stmt->prepare_postponed && replace_markers);
     if (!no_prepare) {
         dbc->uow_open = 1;
+        // A postponed prepare of the statement's own text that runs after
+        // all (to describe it early) sends plain markers: the values then go
+        // in input SQLDAs.
+        if (stmt->prepare_postponed && text == stmt->text_buffer &&
+            CLI_unnumberMarkers(stmt, diag) != 0)
+            return done(-1);
         stmt->prepare_postponed = 0;
         const int16_t rc = CLI_sectionPrepare(stmt, text, sqlca, diag);
         if (rc == SQL_ERROR || rc == SQL_STILL_EXECUTING) return done(rc);

@@ -66,14 +66,6 @@ cli_bound_col* CLI_boundColumn(const cli_stmt* stmt, int32_t index) {
     return static_cast<cli_bound_col*>(table.slots[index]);
 }
 
-void CLI_markColumnsForSetup(cli_stmt* stmt) {
-    if (stmt->highest_bound_col >= 1) stmt->rebind_cols = 1;
-    else stmt->rebind_all = 1;
-    const cli_handle_table& table = stmt->col_table;
-    for (int32_t i = 0; table.slots != nullptr && i < table.capacity; ++i)
-        if (table.slots[i] != nullptr) static_cast<cli_bound_col*>(table.slots[i])->changed = 1;
-}
-
 int16_t CLI_bindColWorker(cli_stmt* stmt, int16_t column, int16_t c_type, void* buffer,
                           SQLLEN buffer_length, SQLLEN* length, cli_diag_list* diag) {
     CLI_traceEntry(CLI_TRC_FRAME, TRC_BIND_COL_WORKER);

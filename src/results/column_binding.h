@@ -35,8 +35,3 @@ int16_t CLI_bindColApiWorker(cli_api_call* call, SQLUSMALLINT column, SQLSMALLIN
 
 // The bound-column record of a 0-based column index, or null.
 cli_bound_col* CLI_boundColumn(const cli_stmt* stmt, int32_t index);
-
-// After the result columns were described again: the output SQLDA is set up
-// again at the next fetch (bindings when a column is bound, else the
-// columns), and every binding is examined anew.
-void CLI_markColumnsForSetup(cli_stmt* stmt);

@@ -8,7 +8,9 @@
 #include "base/stmt_kinds.h"
 #include "base/string_rules.h"
 #include "base/type_codes.h"
-#include "exec/provisional_result_steps.h"
+#include "exec/describe_columns.h"
+#include "exec/exec_steps.h"
+#include "exec/statement_prepare.h"
 #include "results/column_binding.h"
 #include "results/result_checks.h"
 #include "results/type_info.h"
@@ -78,7 +80,7 @@ int16_t runPostponedSteps(cli_api_call* call) {
         int16_t rc = CLI_sectionDescribe(stmt, DESCRIBE_OUTPUT_AND_INPUT, call->sqlca, call->diag);
         if (rc == SQL_ERROR || rc == SQL_STILL_EXECUTING) return rc;
         if (rc == SQL_SUCCESS_WITH_INFO) result = rc;
-        CLI_markColumnsForSetup(stmt);
+        CLI_markColumnsForRebind(stmt);
         if (!nodescribe) {
             rc = CLI_describeResultColumns(stmt, call->sqlca, call->diag);
             if (rc == SQL_ERROR || rc == SQL_STILL_EXECUTING) return rc;

@@ -11,6 +11,7 @@
 #include "base/type_codes.h"
 #include "base/upper_steps.h"
 #include "connect/get_info.h"
+#include "exec/exec_steps.h"
 #include "frame/api_frame.h"
 #include "results/column_binding.h"
 #include "results/type_info.h"
@@ -99,7 +100,7 @@ int16_t CLI_describeGeneratedResult(cli_stmt* stmt, int16_t count, const cli_col
     // they are too small.
     if (CLI_releaseOutputData(stmt, 0, diag) != 0) return done(-1);
     if (CLI_growResultDescriptors(stmt, count, 0, diag) != 0) return done(-1);
-    CLI_markColumnsForSetup(stmt);
+    CLI_markColumnsForRebind(stmt);
     stmt->doubled_sqlvars = 0;
 
     cli_sqlda* area = stmt->output_sqlda;

@@ -16,6 +16,7 @@
 #include "base/stmt_kinds.h"
 #include "base/string_rules.h"
 #include "connect_fixture.h"
+#include "exec/exec_steps.h"
 #include "results/column_binding.h"
 #include "server/sections.h"
 #include "server/statement_ops.h"
@@ -93,7 +94,7 @@ protected:
             stmt->deferred_col_count = n;
             stmt->output_described = 1;
         }
-        CLI_markColumnsForSetup(stmt);
+        CLI_markColumnsForRebind(stmt);
         rc = CLI_executeSection(stmt, &stmt->sqlca, diag);
         if (rc < 0) return rc;
         stmt->state = CLI_STATE_PREPARED | CLI_STATE_RESULT;
