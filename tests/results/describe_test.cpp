@@ -17,13 +17,19 @@ protected:
         writeIni("[SAMPLE]\n" + settings);
         hdbc_ = newDbc();
         EXPECT_EQ(connect(hdbc_, "SAMPLE"), SQL_SUCCESS);
-        run(
-            {"CREATE TABLE T (B BLOB(100), G VARGRAPHIC(10), C CLOB(1000000), I INTEGER NOT "
-             "NULL, V VARCHAR(20), D DECIMAL(9,2))"});
+        // The table is made once: it is committed under autocommit.
+        if (!created_)
+            run(
+                {"CREATE TABLE T (B BLOB(100), G VARGRAPHIC(10), C CLOB(1000000), I INTEGER NOT "
+                 "NULL, V VARCHAR(20), D DECIMAL(9,2))"});
+        created_ = true;
         SQLHSTMT h = newStmt();
         EXPECT_EQ(query(h, "SELECT B, G, C, I + 1, V, D, I FROM T"), SQL_SUCCESS) << errorText(h);
         return h;
     }
+
+private:
+    bool created_ = false;
 };
 
 struct Described {
