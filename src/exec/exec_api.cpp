@@ -7,6 +7,7 @@
 
 #include "base/diagnostics.h"
 #include "exec/cursor_names.h"
+#include "exec/more_results.h"
 #include "exec/native_sql.h"
 #include "exec/param_binding.h"
 #include "exec/statement_execute.h"
@@ -262,5 +263,5 @@ SQLRETURN SQL_API SQLMoreResults(SQLHSTMT hstmt) {
             if (!is_exit) CLI_traceEnterSQLMoreResults(hstmt);
             else CLI_traceLeaveSQLMoreResults(rc);
         },
-        [&](cli_api_call& call) -> int16_t { return CLI_notYetAvailable(&call); });
+        [&](cli_api_call& call) -> int16_t { return CLI_moreResultsWorker(call.stmt); });
 }

@@ -137,3 +137,34 @@ TEST_F(ExecuteTest, AutocommitDecidesWhatASecondConnectionSees) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ExecuteTest, MoreResultsCloseTheResultAndOpenTheNextParameterRow) {
+    SQLHDBC h = open();
+    ASSERT_EQ(run(h, "CREATE TABLE M (ID INTEGER)"), SQL_SUCCESS);
+    ASSERT_EQ(run(h, "INSERT INTO M VALUES (1), (2), (3)"), SQL_SUCCESS);
+    SQLHSTMT s = newStmt(h);
+    ASSERT_EQ(direct(s, "SELECT ID FROM M"), SQL_SUCCESS) << state(s);
+    EXPECT_EQ(SQLMoreResults(s), SQL_NO_DATA_FOUND);
+    EXPECT_EQ(blockOf(s)->cursor_open, 0);
+    EXPECT_EQ(SQLMoreResults(s), SQL_NO_DATA_FOUND) << "nothing to close either";
+    // a query with a parameter array: one result per row
+    SQLINTEGER ids[2] = {2, 3};
+    ASSERT_EQ(bindInteger(s, 1, ids), SQL_SUCCESS);
+    ASSERT_EQ(prepare(s, "SELECT ID FROM M WHERE ID = ?"), SQL_SUCCESS) << state(s);
+    blockOf(s)->crow = 2;  // as SQLParamOptions sets it
+    SQLINTEGER id = 0;
+    SQLLEN indicator = 0;
+    ASSERT_EQ(SQLBindCol(s, 1, SQL_C_LONG, &id, 0, &indicator), SQL_SUCCESS);
+    ASSERT_EQ(SQLExecute(s), SQL_SUCCESS) << state(s);
+    ASSERT_EQ(SQLFetch(s), SQL_SUCCESS) << state(s);
+    EXPECT_EQ(id, 2);
+    ASSERT_EQ(SQLMoreResults(s), SQL_SUCCESS) << state(s);
+    ASSERT_EQ(SQLFetch(s), SQL_SUCCESS) << state(s);
+    EXPECT_EQ(id, 3);
+    EXPECT_EQ(SQLFetch(s), SQL_NO_DATA_FOUND);
+    EXPECT_EQ(SQLMoreResults(s), SQL_NO_DATA_FOUND);
+}
+
+}  // namespace
