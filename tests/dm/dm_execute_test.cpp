@@ -146,13 +146,21 @@ TEST_F(DmExecute, IsqlRunsDdlAndDataChanges) {
           "INSERT INTO DEPARTMENT VALUES ('A00', 'Planning'), ('B01', 'Research'), ('C01', "
           "'Operations')\n"
           "UPDATE DEPARTMENT SET DEPTNAME = 'Information center' WHERE DEPTNO = 'C01'\n"
+          "SELECT DEPTNAME FROM DEPARTMENT WHERE DEPTNO = 'C01'\n"
           "INSERT INTO DEPARTMENT VALUES ('A00', 'Twice')\n");
     std::string out;
     const int status =
         run(env_prefix + "isql -v -b SAMPLE ALICE secret < " + dir_ + "/script.sql", &out);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("23505"), std::string::npos) << "the duplicate is refused\n" << out;
-    EXPECT_EQ(out.find("Could not SQLPrepare"), std::string::npos) << out;
+    EXPECT_NE(out.find("SQLRowCount returns 3"), std::string::npos) << out;
+    EXPECT_NE(out.find("| Information center"), std::string::npos) << out;
+    EXPECT_NE(out.find("1 rows fetched"), std::string::npos) << out;
+    // the duplicate is the only error
+    size_t errors = 0;
+    for (size_t at = out.find("ERROR"); at != std::string::npos; at = out.find("ERROR", at + 1))
+        ++errors;
+    EXPECT_EQ(errors, 1u) << out;
     EXPECT_EQ(seen("SELECT COUNT(*) FROM DEPARTMENT"), "3");
     EXPECT_EQ(seen("SELECT DEPTNAME FROM DEPARTMENT WHERE DEPTNO = 'C01'"), "Information center");
 }

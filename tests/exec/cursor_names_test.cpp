@@ -6,7 +6,6 @@
 #include "base/sqlda.h"
 #include "exec/cursor_name_replace.h"
 #include "exec/cursor_names.h"
-#include "server/statement_ops.h"
 #include "statement_fixture.h"
 
 namespace {
@@ -23,18 +22,6 @@ protected:
             return "!" + state(s);
         EXPECT_EQ(length, static_cast<SQLSMALLINT>(std::strlen(name)));
         return name;
-    }
-    // FETCH of the next row of a one-INTEGER-column query into `value`
-    // (the fetch of the result functions is not needed for this).
-    static int16_t fetchInto(SQLHSTMT s, SQLINTEGER* value, SQLSMALLINT* indicator) {
-        cli_stmt* stmt = blockOf(s);
-        cli_sqlvar& var = stmt->output_sqlda->sqlvar[0];
-        var.sqltype = CLI_SQLDA_INTEGER | CLI_SQLDA_NULLABLE;
-        var.sqllen = 4;
-        var.sqldata = value;
-        var.sqlind = indicator;
-        stmt->col_desc[0].data_in_app_memory = 1;
-        return CLI_sectionFetch(stmt, &stmt->sqlca, &stmt->diag);
     }
 };
 
@@ -134,9 +121,10 @@ TEST_F(CursorNames, PositionedUpdateAndDeleteThroughTheApplicationsName) {
     ASSERT_EQ(direct(query, "SELECT ID FROM P ORDER BY ID FOR UPDATE OF NAME"), SQL_SUCCESS)
         << state(query);
     SQLINTEGER id = 0;
-    SQLSMALLINT indicator = 0;
-    ASSERT_EQ(fetchInto(query, &id, &indicator), SQL_SUCCESS);
-    ASSERT_EQ(fetchInto(query, &id, &indicator), SQL_SUCCESS);
+    SQLLEN indicator = 0;
+    ASSERT_EQ(SQLBindCol(query, 1, SQL_C_LONG, &id, 0, &indicator), SQL_SUCCESS);
+    ASSERT_EQ(SQLFetch(query), SQL_SUCCESS) << state(query);
+    ASSERT_EQ(SQLFetch(query), SQL_SUCCESS) << state(query);
     ASSERT_EQ(id, 2);
 
     SQLHSTMT update = newStmt(h);
@@ -144,7 +132,7 @@ TEST_F(CursorNames, PositionedUpdateAndDeleteThroughTheApplicationsName) {
     ASSERT_EQ(direct(update, "UPDATE P SET NAME = 'z' WHERE CURRENT OF my_cursor_for_rows_x"),
               SQL_SUCCESS)
         << state(update);
-    ASSERT_EQ(fetchInto(query, &id, &indicator), SQL_SUCCESS);
+    ASSERT_EQ(SQLFetch(query), SQL_SUCCESS) << state(query);
     ASSERT_EQ(id, 3);
     SQLHSTMT del = newStmt(h);
     ASSERT_EQ(prepare(del, "DELETE FROM P WHERE CURRENT OF MY_CURSOR_FOR_ROWS"), SQL_SUCCESS)
