@@ -165,12 +165,12 @@ TEST_F(ModuleFrame, TextOnlyConnectionsAndLongNamesNeverOpenASection) {
     // A name one byte longer than its host variable.
     open(s1, "ADMINXYZW");
     EXPECT_EQ(s1->static_section, 0);
-    EXPECT_EQ(CLI_testCountCalls(CLI_RT_OPEN), 0);
+    EXPECT_EQ(familyCalls(CLI_RT_OPEN), 0);
     // The connection runs every catalog query as text (Dynamic).
     dbc()->cli_section_in_use[CLI_CATALOG_TEXT_ONLY] = 1;
     open(s2, "ADMIN");
     EXPECT_EQ(s2->static_section, 0);
-    EXPECT_EQ(CLI_testCountCalls(CLI_RT_OPEN), 0);
+    EXPECT_EQ(familyCalls(CLI_RT_OPEN), 0);
     EXPECT_EQ(dbc()->cli_section_in_use[1], 0);
 }
 
